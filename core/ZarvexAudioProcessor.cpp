@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ZarvexAudioProcessor.h"
+
+#include "ui/editor/ZarvexAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::StringArray switchLabels { "off", "on" };
+
+juce::String millisecondsText (float ms)
+{
+    return juce::String (ms, 1) + "ms";
+}
+} // namespace
+
+ZarvexAudioProcessor::ZarvexAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    setPresetName (juce::String ("In") + "it");
+
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+
+    createParameters();
+}
+
+ZarvexAudioProcessor::~ZarvexAudioProcessor()
+{
+    for (auto i = oversamplers.size(); i-- > 0;)
+        oversamplers[i].reset();
+
+    meterImage = {};
+    smallKnobImage = {};
+    bareKnobImage = {};
+    bigKnobImage = {};
+}
+
+void ZarvexAudioProcessor::createParameters()
+{
+    auto onChange = [this] (const juce::String&, float) { markParametersChanged(); };
+
+    auto addSwitch = [&] (const char* name, int index, bool defaultOn)
+    {
+        auto* p = new quenzil::QuenzilParameterBool ({ name, 1 }, index, defaultOn, onChange, switchLabels);
+        addParameter (p);
+        return p;
+    };
+
+    auto addGain = [&] (const juce::String& name, int index, int displayType, float defaultNormalised, float start, float end)
+    {
+        auto* p = new quenzil::QuenzilParameterFloat ({ name, 1 }, index, onChange, displayType, false,
+                                                      defaultNormalised, { start, end });
+        addParameter (p);
+        return p;
+    };
+
+    for (int band = 0; band < 4; ++band)
+        bandMuteParams[(size_t) band] = addSwitch (("Band " + juce::String (band + 1) + " Mute").toRawUTF8(), band - 1, false);
+
+    directParam = addSwitch ("Direct ", 3, true);
+
+    compAttackParam = new quenzil::QuenzilParameterFloat (
+        { "Comp Attack", 1 }, 4, 0.06f, juce::NormalisableRange<float> (0.0f, 1.0f),
+        [] (float v, float, int) { return millisecondsText (29.9f * v + 0.1f); },
+        [] (const juce::String& text) { return (text.getFloatValue() - 0.1f) * 0.033444818f; },
+        onChange, false);
+    addParameter (compAttackParam);
+
+    compReleaseParam = new quenzil::QuenzilParameterFloat (
+        { "Comp Release", 1 }, 5, 0.08f, juce::NormalisableRange<float> (0.0f, 1.0f),
+        [] (float v, float, int) { return millisecondsText (990.0f * v + 10.0f); },
+        [] (const juce::String& text) { return (text.getFloatValue() - 10.0f) * 0.001010101f; },
+        onChange, false);
+    addParameter (compReleaseParam);
+
+    for (int band = 0; band < 4; ++band)
+        bandVolumeParams[(size_t) band] = addGain ("Band " + juce::String (band + 1) + " Volume", 6 + band,
+                                                   quenzil::DisplayType::gainUnityAtCentre, 0.5f, 0.0f, 4.0f);
+
+    noiseParam = addGain ("Noise", 10, quenzil::DisplayType::percent, 0.1f, 0.0f, 1.0f);
+    inputParam = addGain ("Input", 11, quenzil::DisplayType::gainUnityAtCentre, 0.5f, 0.0f, 4.0f);
+    mixParam = addGain ("Mix", 12, quenzil::DisplayType::percent, 0.5f, 0.0f, 1.0f);
+    outputParam = addGain ("Output", 13, quenzil::DisplayType::gainUnityAtCentre, 0.5f, 0.0f, 4.0f);
+    dspBypassParam = addSwitch ("DSP Bypass", 14, false);
+}
+
+void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    hostSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    hostBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
+
+    if (hostBlockSize > dryBuffer.getNumSamples())
+        ensureBufferSize (hostBlockSize);
+
+    const int rampSteps = (int) std::floor (0.01 * hostSampleRate);
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* f = dynamic_cast<quenzil::QuenzilParameterFloat*> (parameter))
+            f->getRamp().reset (hostSampleRate, rampSteps);
+        else if (auto* b = dynamic_cast<quenzil::QuenzilParameterBool*> (parameter))
+            b->getRamp().reset (hostSampleRate, rampSteps);
+    }
+
+    const float fadeStep = 1.0f / (float) (hostSampleRate * 0.02);
+
+    for (auto* ramp : { &wetFadeIn, &dryFadeIn, &wetFadeOut, &dryFadeOut })
+        ramp->step = fadeStep;
+
+    setOversampling (oversamplingFactor);
+    updateDspParameters();
+
+    // Finished after updateDspParameters, which may have switched the bypass: a project
+    // opened with the bypass on must not play a fade of processed audio first.
+    wetFadeIn.finish();
+    dryFadeIn.finish();
+    wetFadeOut.finish();
+    dryFadeOut.finish();
+
+    reset();
+
+    parametersChanged.store (false);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+}
+
+void ZarvexAudioProcessor::releaseResources()
+{
+    reset();
+}
+
+void ZarvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int i = getTotalNumInputChannels();
+    const int o = getTotalNumOutputChannels();
+
+    for (int channel = juce::jmin (i, 2); channel < o; ++channel)
+        buffer.clear (channel, 0, n);
+
+    if (parametersChanged.exchange (false))
+        updateDspParameters();
+
+    if (n > dryBuffer.getNumSamples())
+        ensureBufferSize (n);
+
+    if (i == 2 && o == 2)
+    {
+        processStereoBlock (buffer, n);
+    }
+    else if (i == 1 && o == 1)
+    {
+        if (n > 0)
+        {
+            workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+            workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+        }
+
+        processStereoBlock (workBuffer, n);
+        copyFirstChannel (buffer, workBuffer, n);
+    }
+    else if (i == 1 && o == 2)
+    {
+        if (n > 0)
+        {
+            workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+            workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+            processStereoBlock (workBuffer, n);
+            buffer.copyFrom (0, 0, workBuffer, 0, 0, n);
+            buffer.copyFrom (1, 0, workBuffer, 1, 0, n);
+        }
+        else
+        {
+            processStereoBlock (workBuffer, 0);
+        }
+    }
+}
+
+juce::AudioProcessorEditor* ZarvexAudioProcessor::createEditor()
+{
+    return new ZarvexAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZarvexAudioProcessor();
+}

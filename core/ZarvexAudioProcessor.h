@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "QuenzilProcessor.h"
+#include "parameters/QuenzilParameterBool.h"
+#include "parameters/QuenzilParameterFloat.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+/** The product processor: sixteen parameters, the four-band compander engine, the
+    noise player, the news service and the images and look-and-feel of the panel. */
+class ZarvexAudioProcessor : public QuenzilProcessor
+{
+public:
+    ZarvexAudioProcessor();
+    ~ZarvexAudioProcessor() override;
+
+    bool hasEditor() const override { return true; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void reset() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    juce::AudioProcessorEditor* createEditor() override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Signal engine.
+    void setDSPBypass (bool shouldBypass) override;
+    void setOversampling (int factor);
+    void updateDspParameters();
+    void processStereoBlock (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** The sixteen parameters in host order. */
+    static constexpr int numParameters = 16;
+
+    quenzil::QuenzilParameterFloat* noiseParam = nullptr;                  // "Noise"
+    quenzil::QuenzilParameterFloat* inputParam = nullptr;                  // "Input"
+    quenzil::QuenzilParameterFloat* outputParam = nullptr;                 // "Output"
+    quenzil::QuenzilParameterFloat* mixParam = nullptr;                    // "Mix"
+    std::array<quenzil::QuenzilParameterBool*, 4> bandMuteParams {};       // band 1 to 4 mute switches
+    quenzil::QuenzilParameterBool* directParam = nullptr;                  // "Direct "
+    quenzil::QuenzilParameterFloat* compAttackParam = nullptr;             // "Comp Attack"
+    quenzil::QuenzilParameterFloat* compReleaseParam = nullptr;            // "Comp Release"
+    std::array<quenzil::QuenzilParameterFloat*, 4> bandVolumeParams {};    // band 1 to 4 volumes
+    quenzil::QuenzilParameterBool* dspBypassParam = nullptr;               // "DSP Bypass"
+
+    std::atomic<int> meterSource { 1 };                                    // 0: meter follows the input, else the output
+    std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
+
+    juce::Image bigKnobImage, bareKnobImage, smallKnobImage, meterImage;   // film strips for the panel
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16
+    int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16
+    int oversamplerIndex = 0;                                              // which oversampler is in use
+    bool oversamplingActive = false;                                       // factor above 1
+
+private:
+    void createParameters();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvexAudioProcessor)
+};
+
+/** Creates the product processor; the caller owns it. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+namespace zarvex::test
+{
+/** Points XDG_DATA_HOME and HOME at a new temporary folder for its lifetime, then
+    restores both and deletes the folder. */
+class ScopedDataFolder
+{
+public:
+    ScopedDataFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("zarvex-test-", "", false))
+    {
+        folder.createDirectory();
+        remember ("XDG_DATA_HOME", oldXdg, hadXdg);
+        remember ("HOME", oldHome, hadHome);
+        setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+        setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        folder.getChildFile ("home").createDirectory();
+    }
+
+    ~ScopedDataFolder()
+    {
+        restore ("XDG_DATA_HOME", oldXdg, hadXdg);
+        restore ("HOME", oldHome, hadHome);
+        folder.deleteRecursively();
+    }
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::File getDataRoot() const { return folder.getChildFile ("data"); }
+
+private:
+    static void remember (const char* name, juce::String& value, bool& had)
+    {
+        const char* v = std::getenv (name);
+        had = v != nullptr;
+        value = had ? juce::String (v) : juce::String();
+    }
+
+    static void restore (const char* name, const juce::String& value, bool had)
+    {
+        if (had)
+            setenv (name, value.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+    juce::File folder;
+    juce::String oldXdg, oldHome;
+    bool hadXdg = false, hadHome = false;
+};
+} // namespace zarvex::test
