@@ -1,2 +1,3 @@
-// Routes JUCE's VST2 client to Debian's free fst declarations of the VST2 ABI.
-#include <pluginterfaces/fst/aeffectx.h>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include "aeffect.h"
