@@ -68,6 +68,30 @@ TEST (CompressorTest, StaticCurve)
     }
 }
 
+TEST (CompressorTest, OtherThresholdsAndCurveFactors)
+{
+    // gain = o x (o / threshold x curveFactor - 1) dB for a level o dB over the threshold.
+    struct Row { double thresholdDb, curveFactor, levelDb, gainDb; };
+    const Row rows[] = {
+        { -20.0, 1.0,  -10.0, -15.0 },  // 10 x (10 / -20 - 1)
+        { -20.0, 0.0,  -10.0, -10.0 },  // a factor of 0 removes all of the excess
+        { -30.0, 0.25, 0.0,   -37.5 },  // 30 x (30 / -30 x 0.25 - 1)
+        { -30.0, 0.25, -40.0, 0.0 },
+    };
+
+    for (const auto& r : rows)
+    {
+        SimpleCompRms c;
+        c.setAttack (1.0);
+        c.setRelease (10.0);
+        c.setSampleRate (48000.0);
+        c.setCurveFactor (r.curveFactor);
+        c.setThreshold (r.thresholdDb);
+        EXPECT_NEAR (toDb (run (c, fromDb (r.levelDb), 0.0, 0.3, 48000.0)), r.gainDb, 1e-6)
+            << r.thresholdDb << " dB, factor " << r.curveFactor << ", level " << r.levelDb;
+    }
+}
+
 TEST (CompressorTest, LinkedAndPerChannel)
 {
     // Left and right sidechain levels (-inf for silence) and the resulting gains in dB.

@@ -113,6 +113,8 @@ TEST (LevelFollowerTest, PrepareRetargetsTheGainOnlyWhenItChanges)
     LevelFollower f;
     f.prepare (44100, 5.0, 250.0, 1.0);
     EXPECT_EQ (f.getGainRamp().getCurrent(), 1.0f) << "prepare ends the fade-in";
+    f.prepare (44100, 5.0, 250.0, 1.0);
+    EXPECT_FALSE (f.getGainRamp().isGliding()) << "an unchanged gain starts no glide";
     settle (f, 2.0f, 44100);
     EXPECT_EQ (f.getLevel(), 1.0f);
 
