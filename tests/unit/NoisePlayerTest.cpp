@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -277,6 +278,11 @@ struct RateCase
     double expectedRate;
 };
 
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.processingRate << " Hz";
+}
+
 class NoisePlayerRates : public ::testing::TestWithParam<RateCase>
 {
 };
@@ -445,16 +451,20 @@ TEST (NoisePlayer, PrepareMovesALoadedRecordingToARandomStart)
     EXPECT_EQ (player.readMonoSample(), source[0]);
 
     std::set<int> starts;
+    int jumps = 0;
     for (int round = 0; round < 20; ++round)
     {
+        const int continuing = (int) player.getPosition();
         player.prepare (recordingRate);
         const int start = (int) (player.readMonoSample() * 8192.0f);
         EXPECT_GE (start, 1);
         EXPECT_LT (start, n - 100);
         EXPECT_EQ (player.readMonoSample(), source[(size_t) start + 1]);
         starts.insert (start);
+        jumps += start != continuing ? 1 : 0;
     }
     EXPECT_GT (starts.size(), 1u);
+    EXPECT_GT (jumps, 10); // by chance, at most a rare one lands where playback was
 }
 
 TEST (NoisePlayer, PrepareKeepsThePositionOfAShortRecording)
