@@ -41,11 +41,12 @@ juce::MemoryBlock makeWav (const std::vector<float>& data, double sampleRate = r
     return block;
 }
 
-/** A reader over a WAV file in memory, made as the processor makes its own. */
+/** A reader over a WAV file in memory, made with the player's format as the processor
+    makes its own; the stream keeps a copy, so the reader may outlive `wav`. */
 std::unique_ptr<juce::AudioFormatReader> readerFor (Playback& player, const juce::MemoryBlock& wav)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (
-        player.getWavFormat().createReaderFor (new juce::MemoryInputStream (wav, false), true));
+        player.getWavFormat().createReaderFor (new juce::MemoryInputStream (wav, true), true));
     EXPECT_NE (reader, nullptr);
     return reader;
 }
