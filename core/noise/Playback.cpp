@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/noise/Playback.h"
 
+#include <cmath>
 #include <limits>
 
 namespace quenzil
@@ -149,6 +150,11 @@ bool Playback::loadSampleFromReader()
 
     loadedData = samples.getReadPointer (0);
     return true;
+}
+
+double Playback::wrapInto (double pos, int len) noexcept
+{
+    return std::fmod (pos, (double) len);
 }
 
 void Playback::takeOverLoadedSample() noexcept

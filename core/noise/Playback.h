@@ -6,7 +6,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
-#include <cmath>
 #include <memory>
 
 namespace quenzil
@@ -113,6 +112,9 @@ private:
     /** Moves the position to a random place of a recording longer than the margin. */
     void moveToRandomPosition();
 
+    /** The position modulo the length; for the rare wraps, kept out of the per-sample path. */
+    static double wrapInto (double pos, int len) noexcept;
+
     static double rateFor (double ratio) noexcept { return juce::jmax (ratio * speed, minimumRate); }
 
     enum class RequestState : int
@@ -186,7 +188,7 @@ inline float Playback::readMonoSample() noexcept
     {
         // Only reachable after a non-looping run past the end was switched to looping.
         if (pos >= (double) len)
-            pos = std::fmod (pos, (double) len);
+            pos = wrapInto (pos, len);
 
         const int i = (int) pos;
         const int j = i + 1;
@@ -202,7 +204,7 @@ inline float Playback::readMonoSample() noexcept
             pos -= (double) len;
 
             if (pos >= (double) len) // a rate above the length: still land inside
-                pos = std::fmod (pos, (double) len);
+                pos = wrapInto (pos, len);
         }
 
         position.store (pos, std::memory_order_relaxed);
