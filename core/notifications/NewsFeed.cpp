@@ -2,6 +2,8 @@
 #include "core/notifications/NewsFeed.h"
 #include "core/notifications/NotificationProtocol.h"
 
+#include <string_view>
+
 namespace quenzil::NewsFeed
 {
 namespace
@@ -10,6 +12,55 @@ namespace
 // doubles it.
 constexpr int maxCacheFileBytes = 2 * newsprotocol::maxAnswerBytes;
 
+// The news format is two levels deep; the XML parser recurses once per level, so a
+// deeply nested text could exhaust the thread's stack.
+constexpr int maxNestingDepth = 16;
+
+/** False if elements nest deeper than maxDepth. Markup characters are ASCII, so the
+    UTF-8 bytes can be scanned directly; comments, CDATA and declarations are skipped. */
+bool isNestingWithin (std::string_view xml, int maxDepth)
+{
+    int depth = 0;
+    size_t i = 0;
+
+    const auto skipPast = [&] (std::string_view end)
+    {
+        const auto found = xml.find (end, i);
+        i = found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+
+    while ((i = xml.find ('<', i)) != std::string_view::npos)
+    {
+        const auto rest = xml.substr (i);
+
+        if (rest.substr (0, 4) == "<!--")                 { skipPast ("-->"); continue; }
+        if (rest.substr (0, 9) == "<![CDATA[")            { skipPast ("]]>"); continue; }
+        if (rest.substr (0, 2) == "<?")                   { skipPast ("?>");  continue; }
+        if (rest.substr (0, 2) == "<!")                   { skipPast (">");   continue; }
+
+        const bool closing = rest.size() > 1 && rest[1] == '/';
+        char quote = 0, previous = 0;
+
+        for (++i; i < xml.size(); ++i)
+        {
+            const char c = xml[i];
+
+            if (quote != 0)       { if (c == quote) quote = 0; }
+            else if (c == '"' || c == '\'') quote = c;
+            else if (c == '>')    break;
+
+            previous = c;
+        }
+
+        if (closing)
+            --depth;
+        else if (previous != '/' && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
+}
+
 bool isSafeToParse (const juce::String& text, int maxBytes)
 {
     if (text.getNumBytesAsUTF8() > (size_t) maxBytes)
@@ -17,7 +68,10 @@ bool isSafeToParse (const juce::String& text, int maxBytes)
 
     // A document type may pull in files or expand entities without bound: the news
     // format needs neither, so an answer that declares one is refused outright.
-    return ! text.containsIgnoreCase ("<!DOCTYPE") && ! text.containsIgnoreCase ("<!ENTITY");
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return false;
+
+    return isNestingWithin (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()), maxNestingDepth);
 }
 
 std::optional<NewsDigest> readWithLimit (const juce::String& text,
@@ -89,11 +143,6 @@ std::optional<NewsDigest> readWithLimit (const juce::String& text,
     return digest;
 }
 } // namespace
-
-bool isSafeToParse (const juce::String& text)
-{
-    return isSafeToParse (text, newsprotocol::maxAnswerBytes);
-}
 
 std::optional<NewsDigest> read (const juce::String& text,
                                 const juce::String& lastSeenGeneral,

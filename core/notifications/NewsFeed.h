@@ -21,10 +21,6 @@ struct NewsDigest
 /** Reads the news answer format (see docs/news-service.md). */
 namespace NewsFeed
 {
-    /** True if the text may be handed to the XML parser at all: not larger than the
-        answer limit and declaring no DOCTYPE or entity. */
-    bool isSafeToParse (const juce::String& text);
-
     /** Parses a news answer and counts the unread entries against the identities the user
         saw last. Empty when the text is unsafe, unparsable, has another root tag, or when
         shouldStop returns true during the walk. Links that may not reach the browser are

@@ -11,6 +11,8 @@ inline constexpr const char* notifications = "QX-pn1";                  // on/of
 inline constexpr const char* acceleratedDrawing = "QX-AccelerateGUI";   // on/off; the panel draws through OpenGL
 inline constexpr const char* swapMouseButtons = "QX-SwapBtn";           // on/off; controls swap the mouse buttons
 inline constexpr const char* newestGeneralNotification = "QX-pnG";      // text; newest maker-wide news entry seen
+inline constexpr const char* newsServiceAddress = "QX-pnUrl";          // text; news service (https, or http on loopback); empty: the maker's
+inline constexpr const char* newsAccessKey = "QX-pnKey";                // text; access key sent to the news service; never shown
 
 // Product settings file.
 inline constexpr const char* interfaceScale = "QX-UiScale";             // double; editor scale, 0.5 to 2

@@ -7,6 +7,10 @@
 #include "core/notifications/NewsFeed.h"
 #include "core/notifications/NewsRequest.h"
 #include "core/notifications/NotificationProtocol.h"
+#include "core/notifications/PluginNotifications.h"
+#include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsStore.h"
+#include "TestEnvironment.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <thread>
@@ -238,12 +242,29 @@ TEST (NotificationFeedTest, RefusedDocuments)
         { "truncated", good.substring (0, good.length() / 2) },
         { "not xml", "Service unavailable" },
         { "empty", "" },
+        { "nested too deep", "<BrindlewaxNewsFeed>" + juce::String::repeatedString ("<a>", 20)
+                             + juce::String::repeatedString ("</a>", 20) + "<item cat=\"g1\"/></BrindlewaxNewsFeed>" },
         { "too large", "<BrindlewaxNewsFeed>" + juce::String::repeatedString ("<!-- padding -->", 20000)
                        + "<item cat=\"g1\"/></BrindlewaxNewsFeed>" },
     };
 
     for (auto& c : cases)
         EXPECT_FALSE (quenzil::NewsFeed::read (c.text, {}, {}).has_value()) << c.what;
+}
+
+TEST (NotificationFeedTest, MarkupInCommentsAndTextIsNotNesting)
+{
+    const juce::String answer =
+        "<?xml version=\"1.0\"?>\n<BrindlewaxNewsFeed>\n"
+        + juce::String::repeatedString ("<!-- <a><b><c> -->", 30)
+        + "<item head=\"a > b\" message='x > y' cat=\"g1\"><![CDATA[" + juce::String::repeatedString ("<p>", 30) + "]]></item>\n"
+        + "<item cat=\"g0\"></item>\n</BrindlewaxNewsFeed>\n";
+
+    const auto digest = quenzil::NewsFeed::read (answer, {}, {});
+    ASSERT_TRUE (digest.has_value());
+    ASSERT_EQ (digest->entries.size(), 2);
+    EXPECT_EQ (digest->entries[0].title, "a > b");
+    EXPECT_EQ (digest->entries[0].text, "x > y");
 }
 
 TEST (NotificationFeedTest, EntriesAreCapped)
@@ -390,6 +411,332 @@ TEST (NotificationRequestTest, CancelAbortsARequestThatIsNeverAnswered)
     // A cancelled request stays cancelled.
     EXPECT_FALSE (request.post (server.getAddress(), requestFields).has_value());
     EXPECT_EQ (server.getNumRequests(), 1);
+}
+
+//==============================================================================
+// The service as the processor drives it
+
+class PluginNotificationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isListening());
+        store.changeGlobalString (SettingsKeys::newsServiceAddress, server.getAddress());
+    }
+
+    juce::File newsFile() const { return juce::File (store.getNewsFile()); }
+
+    /** Writes a cache file as the service would, dated ageHours ago. */
+    void writeCache (const juce::String& text, double ageHours)
+    {
+        ASSERT_TRUE (newsFile().replaceWithText (text, false, false, "\r\n"));
+        ASSERT_TRUE (newsFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (ageHours)));
+    }
+
+    /** Runs the check as the processor does and waits for a fetch, if any, to end. */
+    static void checkAndWait (quenzil::PluginNotifications& service)
+    {
+        service.checkNotifications();
+        ASSERT_TRUE (service.waitForThreadToExit (30000));
+    }
+
+    static std::vector<juce::String> typesOf (const quenzil::PluginNotifications& service)
+    {
+        std::vector<juce::String> types;
+
+        for (auto& e : service.getEntries())
+            types.push_back (e.type);
+
+        return types;
+    }
+
+    static bool isFresh (const juce::File& file)
+    {
+        return (juce::Time::getCurrentTime() - file.getLastModificationTime()).inSeconds() < 600.0;
+    }
+
+    zarvex::test::ScopedDataFolder dataFolder;
+    mutable SettingsStore store { "Zarvex", "Brindlewax" };
+    LoopbackHttpServer server;
+};
+
+/** A news answer with "\n" line endings, as a service would typically send it. */
+juce::String answerWith (const std::vector<juce::String>& types)
+{
+    std::vector<NotificationEntryData> entries;
+
+    for (auto& t : types)
+        entries.push_back (entry (t));
+
+    return newsAnswer (entries).replace ("\r\n", "\n");
+}
+
+juce::String withCrLf (const juce::String& text)
+{
+    return text.replace ("\n", "\r\n");
+}
+
+TEST_F (PluginNotificationsTest, CacheOfTwentyThreeHoursIsReadWithoutRequest)
+{
+    writeCache (answerWith ({ "g2", "g1" }), 23.0);
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    service.checkNotifications();
+
+    // Read at once, on the calling thread.
+    EXPECT_FALSE (service.isThreadRunning());
+    EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g2", "g1" }));
+    EXPECT_EQ (service.getNumUnread(), 2);
+    EXPECT_EQ (server.getNumRequests(), 0);
+}
+
+TEST_F (PluginNotificationsTest, CacheOfTwentyFiveHoursIsFetchedAgain)
+{
+    const auto fresh = answerWith ({ "g3", "g2" });
+    writeCache (answerWith ({ "g1" }), 25.0);
+    server.addReply (LoopbackHttpServer::answer (200, fresh));
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    checkAndWait (service);
+
+    ASSERT_EQ (server.getNumRequests(), 1);
+    expectNewsForm (server.getRequest (0));
+    EXPECT_EQ (newsFile().loadFileAsString(), withCrLf (fresh));
+    EXPECT_TRUE (isFresh (newsFile()));
+    EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g3", "g2" }));
+}
+
+TEST_F (PluginNotificationsTest, MissingCacheIsCreatedAndFetched)
+{
+    ASSERT_FALSE (newsFile().exists());
+    const auto fresh = answerWith ({ "g1", productType });
+    server.addReply (LoopbackHttpServer::answer (200, fresh));
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    checkAndWait (service);
+
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (newsFile().loadFileAsString(), withCrLf (fresh));
+    EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g1", productType }));
+}
+
+TEST_F (PluginNotificationsTest, MissingCacheWithoutAnswerWaitsADay)
+{
+    server.addReply (LoopbackHttpServer::answer (500, "down"));
+
+    {
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        checkAndWait (service);
+        EXPECT_EQ (service.getNumEntries(), 0);
+    }
+
+    // The empty file stays and is fresh, so the next instance does not ask again.
+    EXPECT_TRUE (newsFile().existsAsFile());
+    EXPECT_EQ (newsFile().getSize(), 0);
+
+    quenzil::PluginNotifications next (np::zarvexProductCode());
+    checkAndWait (next);
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (next.getNumEntries(), 0);
+}
+
+TEST_F (PluginNotificationsTest, UnreadCountAndMarkRead)
+{
+    store.changeGlobalString (SettingsKeys::newestGeneralNotification, "g2");
+    server.addReply (LoopbackHttpServer::answer (200, answerWith ({ "g3", "g2", "g1", productType })));
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    checkAndWait (service);
+
+    EXPECT_EQ (service.getNumEntries(), 4);
+    EXPECT_EQ (service.getNumUnread(), 2);
+
+    service.markNotificationsRead();
+    EXPECT_EQ (service.getNumUnread(), 0);
+    EXPECT_EQ (service.getNumEntries(), 4);
+
+    SettingsStore reader ("Zarvex", "Brindlewax");
+    reader.loadGlobalSettings (true);
+    reader.loadProductSettings (true);
+    EXPECT_EQ (reader.getGlobalString (SettingsKeys::newestGeneralNotification), "g3");
+    EXPECT_EQ (reader.getString (SettingsKeys::newestProductNotification), productType);
+
+    // The next instance counts nothing as new.
+    writeCache (answerWith ({ "g3", "g2", "g1", productType }), 1.0);
+    quenzil::PluginNotifications next (np::zarvexProductCode());
+    next.checkNotifications();
+    EXPECT_EQ (next.getNumEntries(), 4);
+    EXPECT_EQ (next.getNumUnread(), 0);
+}
+
+TEST_F (PluginNotificationsTest, AnswerWithoutGeneralEntryKeepsTheOldIdentity)
+{
+    store.changeGlobalString (SettingsKeys::newestGeneralNotification, "g7");
+    writeCache (answerWith ({ productType }), 1.0);
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    service.checkNotifications();
+    EXPECT_EQ (service.getNumUnread(), 1);
+    service.markNotificationsRead();
+
+    SettingsStore reader ("Zarvex", "Brindlewax");
+    reader.loadGlobalSettings (true);
+    reader.loadProductSettings (true);
+    EXPECT_EQ (reader.getGlobalString (SettingsKeys::newestGeneralNotification), "g7");
+    EXPECT_EQ (reader.getString (SettingsKeys::newestProductNotification), productType);
+}
+
+TEST_F (PluginNotificationsTest, UnacceptedAnswersLeaveTheCacheAlone)
+{
+    const auto good = answerWith ({ "g3" });
+    const struct { const char* what; LoopbackHttpServer::Reply reply; } cases[] = {
+        { "Error in an entry", LoopbackHttpServer::answer (200, newsAnswer ({ { "Oops", "Error: try later", "https://a.example/", "g9" } })) },
+        { "404", LoopbackHttpServer::answer (404, good) },
+        { "500", LoopbackHttpServer::answer (500, good) },
+        { "truncated body", LoopbackHttpServer::truncated (good, good.length() - 10) },
+        { "DOCTYPE with a file entity",
+          LoopbackHttpServer::answer (200, "<?xml version=\"1.0\"?>\n<!DOCTYPE BrindlewaxNewsFeed [<!ENTITY leak SYSTEM \"file:///etc/hostname\">]>\n"
+                                           "<BrindlewaxNewsFeed><item head=\"&leak;\" message=\"m\" url=\"https://a.example/\" cat=\"g4\"/></BrindlewaxNewsFeed>\n") },
+        { "other root tag", LoopbackHttpServer::answer (200, "<html><item cat=\"g5\"/></html>") },
+        { "not XML", LoopbackHttpServer::answer (200, "Service temporarily unavailable") },
+    };
+
+    const auto old = answerWith ({ "g1" });
+    int expectedRequests = 0;
+
+    for (auto& c : cases)
+    {
+        writeCache (old, 25.0);
+        const auto oldTime = newsFile().getLastModificationTime();
+        server.addReply (c.reply);
+
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        checkAndWait (service);
+
+        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (service.getNumEntries(), 0) << c.what;
+        EXPECT_EQ (service.getNumUnread(), 0) << c.what;
+        EXPECT_EQ (newsFile().loadFileAsString(), withCrLf (old)) << c.what;
+        EXPECT_EQ (newsFile().getLastModificationTime(), oldTime) << c.what;
+    }
+}
+
+TEST_F (PluginNotificationsTest, CachedDoctypeIsNotParsed)
+{
+    writeCache ("<!DOCTYPE BrindlewaxNewsFeed [<!ENTITY leak SYSTEM \"file:///etc/hostname\">]>\n"
+                "<BrindlewaxNewsFeed><item head=\"&leak;\" cat=\"g4\"/></BrindlewaxNewsFeed>\n", 1.0);
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    service.checkNotifications();
+    EXPECT_EQ (service.getNumEntries(), 0);
+}
+
+TEST_F (PluginNotificationsTest, ShellTextInALinkNeverReachesTheBrowser)
+{
+    server.addReply (LoopbackHttpServer::answer (200, newsAnswer ({
+        { "Bad", "b", "https://x.example/$(touch /tmp/zarvex-news-test)", "g2" },
+        { "Good", "g", "https://www.brindlewax.com/zarvex?from=news", "g1" } })));
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    checkAndWait (service);
+
+    const auto entries = service.getEntries();
+    ASSERT_EQ (entries.size(), 2);
+    EXPECT_EQ (entries[0].link, "#");
+    EXPECT_EQ (entries[1].link, "https://www.brindlewax.com/zarvex?from=news");
+}
+
+TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
+{
+    server.addReply (LoopbackHttpServer::silence());
+
+    auto service = std::make_unique<quenzil::PluginNotifications> (np::zarvexProductCode());
+    service->checkNotifications();
+    const bool arrived = server.waitForRequests (1, 10000);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    service.reset();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_TRUE (arrived);
+    // The connection time-out is 10 s; an abort that works returns long before it.
+    EXPECT_LT (elapsedMs, 5000.0);
+    EXPECT_EQ (newsFile().getSize(), 0);
+}
+
+TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)
+{
+    store.changeGlobalInt (SettingsKeys::notifications, 0);
+
+    for (double age : { 1.0, 25.0 })
+    {
+        writeCache (answerWith ({ "g1" }), age);
+
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        service.checkNotifications();
+
+        EXPECT_FALSE (service.isThreadRunning()) << age;
+        EXPECT_EQ (service.getNumEntries(), 0) << age;
+        EXPECT_EQ (service.getNumUnread(), 0) << age;
+    }
+
+    newsFile().deleteFile();
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    service.checkNotifications();
+    EXPECT_FALSE (service.isThreadRunning());
+    EXPECT_FALSE (newsFile().exists());
+    EXPECT_EQ (server.getNumRequests(), 0);
+}
+
+TEST_F (PluginNotificationsTest, SettingsChooseTheAddressAndTheKey)
+{
+    store.changeGlobalString (SettingsKeys::newsAccessKey, "studio-mirror-key");
+    server.addReply (LoopbackHttpServer::answer (200, answerWith ({ "g1" })));
+
+    {
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        checkAndWait (service);
+        ASSERT_EQ (server.getNumRequests(), 1);
+        EXPECT_EQ (server.getRequest (0).form()["accesskey"], "studio-mirror-key");
+        EXPECT_EQ (service.getNumEntries(), 1);
+    }
+
+    // Plain http off the loopback list is refused before any connection is made; the
+    // numeric host would reach this same server if it were not.
+    store.changeGlobalString (SettingsKeys::newsServiceAddress, "http://2130706433:" + juce::String (server.getPort()) + "/news");
+    newsFile().deleteFile();
+
+    quenzil::PluginNotifications refused (np::zarvexProductCode());
+    checkAndWait (refused);
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (refused.getNumEntries(), 0);
+}
+
+TEST_F (PluginNotificationsTest, ReadersSeeTheOldOrTheNewListNeverAPart)
+{
+    std::vector<juce::String> types;
+
+    for (int i = np::maxEntries; i > 0; --i)
+        types.push_back ("g" + juce::String (i));
+
+    server.addReply (LoopbackHttpServer::answer (200, answerWith (types)));
+
+    quenzil::PluginNotifications service (np::zarvexProductCode());
+    service.checkNotifications();
+
+    // Watch from this thread, as the panel would, until the fetch has ended.
+    bool sawPart = false;
+
+    while (! service.waitForThreadToExit (0))
+    {
+        const auto size = service.getEntries().size();
+        sawPart = sawPart || (size != 0 && size != np::maxEntries);
+    }
+
+    EXPECT_FALSE (sawPart);
+    EXPECT_EQ (service.getNumEntries(), np::maxEntries);
+    EXPECT_EQ (service.getNumUnread(), np::maxEntries);
 }
 
 } // namespace
