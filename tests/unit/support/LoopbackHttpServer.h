@@ -38,8 +38,7 @@ public:
     /** An answer that announces the whole body but closes after the first bytesSent bytes. */
     static Reply truncated (const juce::String& body, int bytesSent)
     {
-        auto reply = withHead (200, {}, body, bytesSent);
-        return reply;
+        return withHead (200, {}, body, bytesSent);
     }
 
     /** A redirect to location. */
