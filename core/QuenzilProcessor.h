@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/settings/SettingsStore.h"
+
 #include <atomic>
 
 /** One gain ramp of the bypass crossfade. */
@@ -85,6 +87,8 @@ public:
     std::atomic<bool> acceleratedDrawing { false };              // the panel draws through OpenGL
     float outputTrim = 1.0f;                                     // extra output factor of the kernel
     float softClipDrive = 1.0f;                                  // input factor of the soft clipper
+
+    SettingsStore settings { productName, makerName };          // the processor's own settings store
 
 protected:
     /** The parameter change callback: raises parametersChanged from any thread. */

@@ -22,6 +22,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 {
     setPresetName (juce::String ("In") + "it");
 
+    loadUiSettings();
+
     for (size_t i = 0; i < oversamplers.size(); ++i)
         oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
             2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);

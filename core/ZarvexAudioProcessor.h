@@ -34,6 +34,9 @@ public:
     void updateDspParameters();
     void processStereoBlock (juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Copies the interface preferences from the settings files into the processor. */
+    void loadUiSettings();
+
     /** The sixteen parameters in host order. */
     static constexpr int numParameters = 16;
 

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SafeXml.h"
+
+namespace quenzil
+{
+std::unique_ptr<juce::XmlElement> SafeXml::parseText (const juce::String& text)
+{
+    // Markup is case-sensitive, but nothing we write ever holds either word, so any
+    // spelling is refused.
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return {};
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement (true);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    return parseText (file.loadFileAsString());
+}
+} // namespace quenzil
