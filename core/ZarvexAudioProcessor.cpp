@@ -29,6 +29,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
             2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
 
     createParameters();
+
+    loadInitPreset();
 }
 
 ZarvexAudioProcessor::~ZarvexAudioProcessor()

@@ -37,6 +37,17 @@ public:
     /** Copies the interface preferences from the settings files into the processor. */
     void loadUiSettings();
 
+    // Host state, presets and clipboard: one XML element holds every parameter and
+    // the processing options (meter source, oversampling, soft clip, stereo link).
+    std::unique_ptr<juce::XmlElement> createSettingsXml() const;
+    bool loadSettingsXml (const juce::XmlElement* xml, bool isPreset);
+    juce::String getSettingsTag() const;
+    void copySettingsToClipboard();
+    void pasteSettingsFromClipboard();
+    juce::Result savePresetFile (const juce::File& file);
+    void loadPresetFile (const juce::String& path);
+    void loadInitPreset();
+
     /** The sixteen parameters in host order. */
     static constexpr int numParameters = 16;
 

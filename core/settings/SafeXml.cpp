@@ -10,6 +10,11 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseText (const juce::String& text)
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return {};
 
+    // Every complete document ends with ">"; JUCE's parser would take the attributes
+    // of a text cut short in the middle of its root element as if they were all.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
     juce::XmlDocument document (text);
     return document.getDocumentElement (true);
 }

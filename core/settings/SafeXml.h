@@ -12,8 +12,9 @@ namespace quenzil
     that element is parsed: child elements are skipped, which also keeps a deeply
     nested text from exhausting the stack. A document with a DOCTYPE or an entity
     declaration is refused: the parser would otherwise open files named by external
-    entities and expand self-referencing entities without limit. Files are read as text
-    first, so the parser never has a place to load anything from.
+    entities and expand self-referencing entities without limit. So is a text that
+    stops before its end, which the parser would take for a shorter element. Files are
+    read as text first, so the parser never has a place to load anything from.
 */
 struct SafeXml
 {
