@@ -18,7 +18,8 @@ juce::String millisecondsText (float ms)
 ZarvexAudioProcessor::ZarvexAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      notifications (quenzil::newsprotocol::zarvexProductCode())
 {
     setPresetName (juce::String ("In") + "it");
 
@@ -31,18 +32,13 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
     createParameters();
 
     loadInitPreset();
+
+    notifications.checkNotifications();
 }
 
-ZarvexAudioProcessor::~ZarvexAudioProcessor()
-{
-    for (auto i = oversamplers.size(); i-- > 0;)
-        oversamplers[i].reset();
-
-    meterImage = {};
-    smallKnobImage = {};
-    bareKnobImage = {};
-    bigKnobImage = {};
-}
+// Members go in reverse declaration order: the news service (whose destructor aborts a
+// running request), the oversamplers from 16x down, the images, then the engine.
+ZarvexAudioProcessor::~ZarvexAudioProcessor() = default;
 
 void ZarvexAudioProcessor::createParameters()
 {

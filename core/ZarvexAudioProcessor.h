@@ -4,6 +4,8 @@
 #include "QuenzilProcessor.h"
 #include "parameters/QuenzilParameterBool.h"
 #include "parameters/QuenzilParameterFloat.h"
+#include "core/notifications/NotificationProtocol.h"
+#include "core/notifications/PluginNotifications.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -71,6 +73,8 @@ public:
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16
     int oversamplerIndex = 0;                                              // which oversampler is in use
     bool oversamplingActive = false;                                       // factor above 1
+
+    quenzil::PluginNotifications notifications;                            // the maker's news for this product
 
 private:
     void createParameters();

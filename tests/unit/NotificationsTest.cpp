@@ -456,7 +456,7 @@ protected:
         return (juce::Time::getCurrentTime() - file.getLastModificationTime()).inSeconds() < 600.0;
     }
 
-    zarvex::test::ScopedDataFolder dataFolder;
+    zarvex::test::ScopedDataFolder dataFolder { zarvex::test::ScopedDataFolder::Contents::empty };
     mutable SettingsStore store { "Zarvex", "Brindlewax" };
     LoopbackHttpServer server;
 };

@@ -103,7 +103,7 @@ TEST (SettingsDataRoot, EnvironmentVariablesAreRead)
 //==============================================================================
 TEST (SettingsFolders, AreCreatedUnderTheDataRoot)
 {
-    ScopedDataFolder data;
+    ScopedDataFolder data { ScopedDataFolder::Contents::empty };
     const auto root = data.getDataRoot().getChildFile ("Brindlewax");
     SettingsStore store ("Zarvex", "Brindlewax");
 
@@ -141,7 +141,7 @@ TEST (SettingsFolders, NamesLoseTheirBlanks)
 
 TEST (SettingsFolders, ASymbolicLinkedDataRootIsFollowed)
 {
-    ScopedDataFolder data;
+    ScopedDataFolder data { ScopedDataFolder::Contents::empty };
     const auto target = data.getFolder().getChildFile ("elsewhere");
     ASSERT_TRUE (target.createDirectory());
     ASSERT_TRUE (data.getDataRoot().createDirectory());
@@ -211,7 +211,7 @@ TEST (SettingsStoreFiles, ValuesAreWrittenAndReadBackByAnotherStore)
 
 TEST (SettingsStoreFiles, MissingValuesGiveTheirDefaults)
 {
-    ScopedDataFolder data;
+    ScopedDataFolder data { ScopedDataFolder::Contents::empty };
     SettingsStore store ("Zarvex", "Brindlewax");
 
     EXPECT_EQ (store.getString ("Nothing", "fallback"), "fallback");

@@ -8,11 +8,21 @@
 namespace zarvex::test
 {
 /** Points XDG_DATA_HOME and HOME at a new temporary folder for its lifetime, then
-    restores both and deletes the folder. */
+    restores both and deletes the folder.
+
+    Every processor checks the maker's news when it is made, and tests must never reach
+    outside the machine: unless asked for an empty folder, the maker-wide settings in it
+    switch the news check off and point the service at a closed loopback port. */
 class ScopedDataFolder
 {
 public:
-    ScopedDataFolder()
+    enum class Contents
+    {
+        newsSwitchedOff, // maker-wide settings that keep processors off the network
+        empty            // nothing at all, for tests of the settings and the news service
+    };
+
+    explicit ScopedDataFolder (Contents contents = Contents::newsSwitchedOff)
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getNonexistentChildFile ("zarvex-test-", "", false))
     {
@@ -22,6 +32,8 @@ public:
         setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
         setenv ("HOME", folder.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
         folder.getChildFile ("home").createDirectory();
+        if (contents == Contents::newsSwitchedOff)
+            keepNewsOffTheNetwork();
     }
 
     ~ScopedDataFolder()
@@ -35,6 +47,15 @@ public:
     juce::File getDataRoot() const { return folder.getChildFile ("data"); }
 
 private:
+    void keepNewsOffTheNetwork() const
+    {
+        const auto settingsFolder = getDataRoot().getChildFile ("Brindlewax").getChildFile ("Settings");
+        settingsFolder.createDirectory();
+        settingsFolder.getChildFile ("Brindlewax.qxs")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<BRINDLEWAX_GLOBAL_SETTINGS QX-pn1=\"0\" QX-pnUrl=\"http://127.0.0.1:9/\"/>\n");
+    }
+
     static void remember (const char* name, juce::String& value, bool& had)
     {
         const char* v = std::getenv (name);
