@@ -242,9 +242,13 @@ bool ClapJuceWrapper::init()
     }
 
     pendingForHost = std::make_unique<std::atomic<std::uint32_t>[]> (params.size());
+    pendingFromHost = std::make_unique<std::atomic<bool>[]> (params.size());
 
     for (size_t i = 0; i < params.size(); ++i)
+    {
         pendingForHost[i].store (0);
+        pendingFromHost[i].store (false);
+    }
 
     gestureOpen.assign (params.size(), false);
 
@@ -336,12 +340,10 @@ void ClapJuceWrapper::deactivate()
     processing.store (false);
     active.store (false);
     processor->releaseResources();
-    restartRequested.store (false);
 
-    // A change that arrived while active was answered with a restart request; from
-    // now on the host may be told directly.
-    if (processor->getLatencySamples() != lastReportedLatency)
-        reportLatencyChange();
+    // A latency change that arrived while active was answered with a restart request;
+    // the host learns the value when it activates the plug-in again.
+    restartRequested.store (false);
 }
 
 bool ClapJuceWrapper::startProcessing()
@@ -475,10 +477,29 @@ void ClapJuceWrapper::applyInputEvent (const EventHeader& event)
     if (entry == nullptr || ! std::isfinite (change.value))
         return;
 
+    // The value takes effect at once; JUCE's listeners (which may post messages or
+    // allocate) hear of it on the main thread, unless this already is the main thread.
     const auto value = (float) toHostValue (*entry, change.value);
     const juce::ScopedValueSetter<bool> fromHost (applyingHostChange, true);
     entry->parameter->setValue (value);
-    entry->parameter->sendValueChangedMessageToListeners (value);
+
+    if (insideProcess)
+    {
+        // Without a host timer, a main-thread callback carries the news instead.
+        if (! pendingFromHost[(size_t) (entry - params.data())].exchange (true) && timerId == invalidId)
+            requestMainThreadCallback();
+    }
+    else
+        entry->parameter->sendValueChangedMessageToListeners (value);
+}
+
+void ClapJuceWrapper::notifyListenersOfHostChanges()
+{
+    const juce::ScopedValueSetter<bool> fromHost (applyingHostChange, true);
+
+    for (size_t i = 0; i < params.size(); ++i)
+        if (pendingFromHost[i].exchange (false))
+            params[i].parameter->sendValueChangedMessageToListeners (params[i].parameter->getValue());
 }
 
 void ClapJuceWrapper::renderSegment (const Process& p, std::uint32_t start, std::uint32_t end)
@@ -690,6 +711,8 @@ void ClapJuceWrapper::onMainThread()
 
     if (fdBridge != nullptr && fdBridge->needsSync())
         fdBridge->sync();
+
+    notifyListenersOfHostChanges();
 }
 
 //==============================================================================
@@ -1096,6 +1119,7 @@ void ClapJuceWrapper::onTimer (Id id)
     if (! initialised.load() || id != timerId)
         return;
 
+    notifyListenersOfHostChanges();
     dispatchPendingJuceMessages();
 }
 

@@ -36,6 +36,9 @@ public:
     /** The CLAP face of this instance, handed to the host. */
     const Plugin* getClapPlugin() const noexcept { return &clapPlugin; }
 
+    /** The processor, once init has made it. */
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+
     /** The instance behind a plug-in pointer from the host, or null if it is not one of ours. */
     static ClapJuceWrapper* fromClapPlugin (const Plugin* plugin) noexcept;
 
@@ -131,6 +134,7 @@ private:
     void applyInputEvent (const EventHeader& event);
     void renderSegment (const Process& p, std::uint32_t start, std::uint32_t end);
     void sendOutputEvents (const OutputEvents* out);
+    void notifyListenersOfHostChanges();
     void queueForHost (int index, std::uint32_t bits);
     void requestMainThreadCallback() const;
     void reportLatencyChange();
@@ -174,6 +178,7 @@ private:
 
     // Changes travelling to the host.
     std::unique_ptr<std::atomic<std::uint32_t>[]> pendingForHost; // per parameter: pending* bits
+    std::unique_ptr<std::atomic<bool>[]> pendingFromHost; // per parameter: listeners not yet told
     std::vector<bool> gestureOpen;                       // per parameter, consumer side only
     std::atomic<bool> latencyChanged { false };          // tell the host on the main thread
     std::atomic<bool> restartRequested { false };        // asked for a restart since activation

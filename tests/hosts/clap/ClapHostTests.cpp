@@ -145,14 +145,21 @@ TEST (ClapEntry, RefusesOtherIdsAndMissingHost)
     plugin->destroy (plugin); // without init
 }
 
-TEST (ClapEntry, InitRegistersMessageTimer)
+TEST (ClapEntry, InitRegistersMessageTimerAndDescriptors)
 {
     TestHost host;
-    Instance instance (host);
-    ASSERT_NE (instance.params, nullptr);
-    ASSERT_EQ (host.timers.size(), 1u);
-    EXPECT_EQ (host.timers[0].second, 20u);
-    host.pumpMainThread (instance.plugin);
+
+    {
+        Instance instance (host);
+        ASSERT_NE (instance.params, nullptr);
+        ASSERT_EQ (host.timers.size(), 1u);
+        EXPECT_EQ (host.timers[0].second, 20u);
+        EXPECT_FALSE (host.fds.empty()) << "JUCE's message queue is served by the host's reactor";
+        host.pumpMainThread (instance.plugin);
+    }
+
+    EXPECT_TRUE (host.timers.empty()) << "destroy withdraws the timer";
+    EXPECT_TRUE (host.fds.empty()) << "destroy withdraws the descriptors";
 }
 
 //==============================================================================

@@ -22,6 +22,41 @@ namespace
 } // namespace
 
 const abi::PluginEntry* Library::entry() { return loadedEntry; }
+
+bool Library::load (const std::string& file)
+{
+    libraryPath = file;
+    // RTLD_NOW: every symbol must resolve at load time, as strict hosts demand.
+    libraryHandle = dlopen (file.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (libraryHandle == nullptr)
+    {
+        std::cerr << "cannot load " << file << ": " << dlerror() << "\n";
+        return false;
+    }
+
+    loadedEntry = static_cast<const abi::PluginEntry*> (dlsym (libraryHandle, "clap_entry"));
+
+    if (loadedEntry == nullptr || ! loadedEntry->init (file.c_str()))
+    {
+        std::cerr << "no usable clap_entry in " << file << "\n";
+        return false;
+    }
+
+    return true;
+}
+
+void Library::unload()
+{
+    if (loadedEntry != nullptr)
+        loadedEntry->deinit();
+
+    if (libraryHandle != nullptr)
+        dlclose (libraryHandle);
+
+    loadedEntry = nullptr;
+    libraryHandle = nullptr;
+}
 std::string Library::path() { return libraryPath; }
 
 const abi::PluginFactory* Library::factory()
@@ -335,6 +370,12 @@ const std::vector<float>& AudioIo::output (int ch) const
 std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t frames,
                            const abi::InputEvents* in, const abi::OutputEvents* out, std::int64_t steadyTime)
 {
+    return processBlock (instance.plugin, io, frames, in, out, steadyTime);
+}
+
+std::int32_t processBlock (const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
+                           const abi::InputEvents* in, const abi::OutputEvents* out, std::int64_t steadyTime)
+{
     EventList empty;
     OutputList sink;
 
@@ -348,7 +389,7 @@ std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t 
     p.audioOutputsCount = 1;
     p.inEvents = in != nullptr ? in : empty.get();
     p.outEvents = out != nullptr ? out : sink.get();
-    return instance.plugin->process (instance.plugin, &p);
+    return plugin->process (plugin, &p);
 }
 
 //==============================================================================
@@ -398,56 +439,3 @@ MemoryInputStream::MemoryInputStream (std::vector<std::uint8_t> data, std::uint6
 }
 } // namespace zarvex::test::clap
 
-//==============================================================================
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-
-    if (argc < 2)
-    {
-        std::cerr << "usage: " << argv[0] << " path/to/Zarvex.clap [gtest options]\n";
-        return 2;
-    }
-
-    namespace fs = std::filesystem;
-    using namespace zarvex::test::clap;
-
-    // The plug-in keeps settings and caches under the user's data folder: give it a
-    // fresh one and remove it afterwards.
-    char folderTemplate[] = "/tmp/zarvex-clap-host-XXXXXX";
-    const char* folder = mkdtemp (folderTemplate);
-
-    if (folder == nullptr)
-        return 2;
-
-    fs::create_directories (fs::path (folder) / "home");
-    setenv ("XDG_DATA_HOME", (fs::path (folder) / "data").c_str(), 1);
-    setenv ("HOME", (fs::path (folder) / "home").c_str(), 1);
-
-    libraryPath = argv[1];
-    // RTLD_NOW: every symbol must resolve at load time, as strict hosts demand.
-    libraryHandle = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
-
-    if (libraryHandle == nullptr)
-    {
-        std::cerr << "cannot load " << argv[1] << ": " << dlerror() << "\n";
-        return 2;
-    }
-
-    loadedEntry = static_cast<const zarvex::clap::PluginEntry*> (dlsym (libraryHandle, "clap_entry"));
-
-    if (loadedEntry == nullptr || ! loadedEntry->init (argv[1]))
-    {
-        std::cerr << "no usable clap_entry in " << argv[1] << "\n";
-        return 2;
-    }
-
-    const int result = RUN_ALL_TESTS();
-
-    loadedEntry->deinit();
-    dlclose (libraryHandle);
-
-    std::error_code ignored;
-    fs::remove_all (folder, ignored);
-    return result;
-}

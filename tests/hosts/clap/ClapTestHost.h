@@ -22,6 +22,8 @@ struct Library
     static const abi::PluginEntry* entry();  // the exported clap_entry
     static const abi::PluginFactory* factory(); // after entry()->init
     static std::string path();               // the library's file
+    static bool load (const std::string& file); // dlopen with RTLD_NOW and init the entry
+    static void unload();                    // deinit and dlclose
 };
 
 /** What the plug-in told the host through the host's interfaces. */
@@ -140,6 +142,9 @@ struct AudioIo
 };
 
 /** Calls process on one block; events may be null. */
+std::int32_t processBlock (const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
+                           const abi::InputEvents* in = nullptr, const abi::OutputEvents* out = nullptr,
+                           std::int64_t steadyTime = 0);
 std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t frames,
                            const abi::InputEvents* in = nullptr, const abi::OutputEvents* out = nullptr,
                            std::int64_t steadyTime = 0);
