@@ -308,10 +308,19 @@ bool ClapJuceWrapper::activate (double rate, std::uint32_t minFrames, std::uint3
     inputChannels = ins;
     outputChannels = outs;
 
-    activating.store (true);
-    processor->setRateAndBufferSizeDetails (rate, (int) limit);
-    processor->prepareToPlay (rate, (int) limit);
-    activating.store (false);
+    {
+        // Latency reports from inside prepareToPlay are answered below, not with a
+        // restart request (the flag is lowered however prepareToPlay ends).
+        struct Activating
+        {
+            std::atomic<bool>& flag;
+            explicit Activating (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+            ~Activating() { flag.store (false); }
+        } scope (activating);
+
+        processor->setRateAndBufferSizeDetails (rate, (int) limit);
+        processor->prepareToPlay (rate, (int) limit);
+    }
 
     restartRequested.store (false);
     active.store (true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -626,6 +627,18 @@ TEST (ClapRobustness, CallsBeforeInitAreRefused)
     EXPECT_FALSE (instance.state->save (plugin, nullptr));
     EXPECT_EQ (instance.audioPorts->count (plugin, true), 0u);
     EXPECT_FALSE (instance.gui->create (plugin, "x11", false));
+}
+
+TEST (ClapRobustness, EditorIsRefusedWithoutDisplay)
+{
+    if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != '\0')
+        GTEST_SKIP() << "an X server is available";
+
+    TestHost host;
+    Instance instance (host);
+    EXPECT_FALSE (instance.gui->create (instance.plugin, "x11", false));
+    std::uint32_t width = 0, height = 0;
+    EXPECT_FALSE (instance.gui->getSize (instance.plugin, &width, &height));
 }
 
 //==============================================================================
