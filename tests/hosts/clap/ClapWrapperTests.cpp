@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -259,6 +260,65 @@ TEST (ClapWrapper, SuspendedOrBusyProcessorPlaysSilence)
     io.fillSignal (128);
     ASSERT_EQ (processBlock (instance, io, 64), abi::processContinue);
     EXPECT_GT (rms (io.output (0)), 0.0) << "a free processor is heard again";
+    f.plugin->deactivate (f.plugin);
+}
+TEST (ClapWrapper, AudioThreadRunsBesideMainThreadWork)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+
+    MemoryOutputStream saved;
+    ASSERT_TRUE (static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState))->save (f.plugin, &saved.stream));
+    const auto* state = static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState));
+
+    constexpr int rounds = 300;
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> failed { false };
+
+    std::thread audio ([&]
+    {
+        AudioIo io (2, 2, 128, true);
+
+        for (int block = 0; block < rounds; ++block)
+        {
+            io.fillSignal ((std::uint64_t) block * 128);
+            EventList in;
+            in.addValue ((std::uint32_t) (block % 128), f.id (block % 16), (block % 7) / 6.0);
+            OutputList out;
+
+            if (processBlock (f.plugin, io, 128, in.get(), out.get()) != abi::processContinue)
+                failed = true;
+
+            for (float s : io.output (0))
+                if (! std::isfinite (s))
+                    failed = true;
+
+            ++blocksDone;
+        }
+    });
+
+    // Meanwhile the main thread does what hosts and editors do.
+    for (int round = 0; round < rounds; ++round)
+    {
+        f.parameter (round % 15).setValueNotifyingHost ((round % 5) / 4.0f);
+
+        if (round % 10 == 0)
+        {
+            MemoryInputStream in (saved.bytes);
+            EXPECT_TRUE (state->load (f.plugin, &in.stream));
+            MemoryOutputStream out;
+            EXPECT_TRUE (state->save (f.plugin, &out.stream));
+        }
+
+        f.host.pumpMainThread (f.plugin);
+    }
+
+    audio.join();
+    EXPECT_FALSE (failed.load());
+    EXPECT_EQ (blocksDone.load(), rounds);
+    f.plugin->stopProcessing (f.plugin);
     f.plugin->deactivate (f.plugin);
 }
 } // namespace zarvex::test::clap
