@@ -462,6 +462,7 @@ std::int32_t ClapJuceWrapper::process (const Process* p)
     }
 
     renderSegment (*p, position, frames);
+    p->audioOutputs[0].constantMask = 0; // every output sample was written
     sendOutputEvents (p->outEvents);
     return processContinue;
 }
