@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The wrapper with its processor at hand: what the plug-in itself changes (editor,
+// presets, latency, suspension) must reach the host the way CLAP wants it.
+#include "ClapTestHost.h"
+#include "formats/clap/ClapJuceWrapper.h"
+#include "tests/unit/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace zarvex::test::clap
+{
+namespace
+{
+    const abi::PluginDescriptor descriptor { abi::ourVersion, "com.Brindlewax.Zarvex", "Zarvex", "Brindlewax", "", "", "",
+                                             "1.3.1", "", nullptr };
+
+    constexpr int mixIndex = 13;
+
+    struct Fixture
+    {
+        Fixture()
+            : wrapper (new zarvex::clap::ClapJuceWrapper (*host.get(), descriptor))
+        {
+            plugin = wrapper->getClapPlugin();
+            ok = plugin->init (plugin);
+            params = static_cast<const abi::PluginParams*> (plugin->getExtension (plugin, abi::extParams));
+            latency = static_cast<const abi::PluginLatency*> (plugin->getExtension (plugin, abi::extLatency));
+        }
+
+        ~Fixture()
+        {
+            plugin->destroy (plugin);
+        }
+
+        juce::AudioProcessor& processor() const { return *wrapper->getProcessor(); }
+        juce::AudioProcessorParameter& parameter (int index) const { return *processor().getParameters()[index]; }
+        abi::Id id (int index) const { return hashOfIdentifier (std::to_string (index - 1)); }
+
+        /** Events as (type, id, value) in push order. */
+        static std::vector<std::tuple<int, abi::Id, double>> decode (const OutputList& out)
+        {
+            std::vector<std::tuple<int, abi::Id, double>> result;
+
+            for (const auto& bytes : out.events)
+            {
+                abi::EventHeader header {};
+                std::memcpy (&header, bytes.data(), sizeof (header));
+
+                if (header.type == abi::eventParamValue)
+                {
+                    abi::EventParamValue e {};
+                    std::memcpy (&e, bytes.data(), sizeof (e));
+                    result.emplace_back (header.type, e.paramId, e.value);
+                }
+                else
+                {
+                    abi::EventParamGesture e {};
+                    std::memcpy (&e, bytes.data(), sizeof (e));
+                    result.emplace_back (header.type, e.paramId, 0.0);
+                }
+            }
+
+            return result;
+        }
+
+        TestHost host;
+        zarvex::clap::ClapJuceWrapper* wrapper;
+        const abi::Plugin* plugin = nullptr;
+        const abi::PluginParams* params = nullptr;
+        const abi::PluginLatency* latency = nullptr;
+        bool ok = false;
+    };
+
+    /** A listener that counts the values it hears. */
+    struct CountingListener : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+        int changes = 0;
+    };
+} // namespace
+
+TEST (ClapWrapper, EditorChangesReachTheHostThroughFlush)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+
+    auto& mix = f.parameter (mixIndex);
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.3f);
+    mix.endChangeGesture();
+    EXPECT_GE (f.host.flushRequests, 1) << "not processing: the host is asked for a flush";
+
+    OutputList out;
+    f.params->flush (f.plugin, nullptr, out.get());
+    const auto events = Fixture::decode (out);
+    ASSERT_EQ (events.size(), 3u);
+    EXPECT_EQ (std::get<0> (events[0]), abi::eventParamGestureBegin);
+    EXPECT_EQ (std::get<0> (events[1]), abi::eventParamValue);
+    EXPECT_NEAR (std::get<2> (events[1]), 0.3, 1e-6);
+    EXPECT_EQ (std::get<0> (events[2]), abi::eventParamGestureEnd);
+
+    for (const auto& e : events)
+        EXPECT_EQ (std::get<1> (e), f.id (mixIndex));
+
+    OutputList again;
+    f.params->flush (f.plugin, nullptr, again.get());
+    EXPECT_TRUE (again.events.empty()) << "each change is sent once";
+}
+
+TEST (ClapWrapper, ChangesWhileProcessingTravelWithTheNextBlock)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+    const int flushesBefore = f.host.flushRequests;
+
+    f.parameter (mixIndex).setValueNotifyingHost (0.8f);
+    EXPECT_EQ (f.host.flushRequests, flushesBefore);
+
+    AudioIo io (2, 2, 128, true);
+    io.fillSignal (0);
+    OutputList out;
+    EventList in;
+    abi::Process p {};
+    p.framesCount = 128;
+    p.audioInputs = &io.inputBuffer;
+    p.audioInputsCount = 1;
+    p.audioOutputs = &io.outputBuffer;
+    p.audioOutputsCount = 1;
+    p.inEvents = in.get();
+    p.outEvents = out.get();
+    ASSERT_EQ (f.plugin->process (f.plugin, &p), abi::processContinue);
+
+    const auto events = Fixture::decode (out);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_NEAR (std::get<2> (events[0]), 0.8, 1e-6);
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
+}
+
+TEST (ClapWrapper, HostChangesAreHeardButNotEchoed)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    CountingListener listener;
+    f.parameter (mixIndex).addListener (&listener);
+
+    EventList in;
+    in.addValue (0, f.id (mixIndex), 0.6);
+    OutputList out;
+    f.params->flush (f.plugin, in.get(), out.get());
+    EXPECT_TRUE (out.events.empty());
+    EXPECT_EQ (listener.changes, 1) << "inactive: listeners hear it at once";
+
+    // From the audio thread the listeners hear it on the main thread's next tick.
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
+    EventList block;
+    block.addValue (10, f.id (mixIndex), 0.2);
+    AudioIo io (2, 2, 64, true);
+    ASSERT_EQ (processBlock (f.plugin, io, 64, block.get(), out.get()), abi::processContinue);
+    EXPECT_NEAR (f.parameter (mixIndex).getValue(), 0.2f, 1e-6f);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_TRUE (out.events.empty());
+
+    f.host.pumpMainThread (f.plugin);
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_TRUE (out.events.empty());
+
+    f.parameter (mixIndex).removeListener (&listener);
+    f.plugin->deactivate (f.plugin);
+}
+
+TEST (ClapWrapper, LatencyChangesFollowTheActivationRule)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+
+    // Deactivated: the host is told directly.
+    f.processor().setLatencySamples (50);
+    f.host.pumpMainThread (f.plugin);
+    EXPECT_EQ (f.host.latencyChanges, 1);
+    EXPECT_EQ (f.host.restartRequests, 0);
+
+    // Active: one restart request, however often it changes.
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
+    EXPECT_EQ (f.latency->get (f.plugin), 50u);
+    f.processor().setLatencySamples (123);
+    f.processor().setLatencySamples (124);
+    EXPECT_EQ (f.host.restartRequests, 1);
+    EXPECT_EQ (f.host.latencyChanges, 1);
+
+    // The restart: the new value is reported while activating.
+    f.plugin->deactivate (f.plugin);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
+    EXPECT_EQ (f.host.latencyChanges, 2);
+    EXPECT_EQ (f.latency->get (f.plugin), 124u);
+    f.plugin->deactivate (f.plugin);
+}
+
+TEST (ClapWrapper, SuspendedOrBusyProcessorPlaysSilence)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
+    const auto* instance = f.plugin;
+
+    auto rms = [] (const std::vector<float>& v)
+    {
+        double sum = 0.0;
+        for (float s : v)
+            sum += (double) s * s;
+        return std::sqrt (sum / (double) v.size());
+    };
+
+    AudioIo io (2, 2, 64, false);
+    io.fillSignal (0);
+    f.processor().suspendProcessing (true);
+    ASSERT_EQ (processBlock (instance, io, 64), abi::processContinue);
+    EXPECT_EQ (rms (io.output (0)), 0.0);
+    f.processor().suspendProcessing (false);
+
+    // Another thread holds the callback lock, as a reconfiguration does.
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, done = false;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock lock (f.processor().getCallbackLock());
+        std::unique_lock<std::mutex> l (m);
+        locked = true;
+        cv.notify_all();
+        cv.wait (l, [&] { return done; });
+    });
+
+    {
+        std::unique_lock<std::mutex> l (m);
+        cv.wait (l, [&] { return locked; });
+    }
+
+    io.fillSignal (64);
+    ASSERT_EQ (processBlock (instance, io, 64), abi::processContinue);
+    EXPECT_EQ (rms (io.output (0)), 0.0);
+
+    {
+        std::lock_guard<std::mutex> l (m);
+        done = true;
+    }
+    cv.notify_all();
+    holder.join();
+
+    io.fillSignal (128);
+    ASSERT_EQ (processBlock (instance, io, 64), abi::processContinue);
+    EXPECT_GT (rms (io.output (0)), 0.0) << "a free processor is heard again";
+    f.plugin->deactivate (f.plugin);
+}
+TEST (ClapWrapper, AudioThreadRunsBesideMainThreadWork)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 128));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+
+    MemoryOutputStream saved;
+    ASSERT_TRUE (static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState))->save (f.plugin, &saved.stream));
+    const auto* state = static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState));
+
+    constexpr int rounds = 300;
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> failed { false };
+
+    std::thread audio ([&]
+    {
+        AudioIo io (2, 2, 128, true);
+
+        for (int block = 0; block < rounds; ++block)
+        {
+            io.fillSignal ((std::uint64_t) block * 128);
+            EventList in;
+            in.addValue ((std::uint32_t) (block % 128), f.id (block % 16), (block % 7) / 6.0);
+            OutputList out;
+
+            if (processBlock (f.plugin, io, 128, in.get(), out.get()) != abi::processContinue)
+                failed = true;
+
+            for (float s : io.output (0))
+                if (! std::isfinite (s))
+                    failed = true;
+
+            ++blocksDone;
+        }
+    });
+
+    // Meanwhile the main thread does what hosts and editors do.
+    for (int round = 0; round < rounds; ++round)
+    {
+        f.parameter (round % 15).setValueNotifyingHost ((round % 5) / 4.0f);
+
+        if (round % 10 == 0)
+        {
+            MemoryInputStream in (saved.bytes);
+            EXPECT_TRUE (state->load (f.plugin, &in.stream));
+            MemoryOutputStream out;
+            EXPECT_TRUE (state->save (f.plugin, &out.stream));
+        }
+
+        f.host.pumpMainThread (f.plugin);
+    }
+
+    audio.join();
+    EXPECT_FALSE (failed.load());
+    EXPECT_EQ (blocksDone.load(), rounds);
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
+}
+} // namespace zarvex::test::clap
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    zarvex::test::ScopedDataFolder dataFolder;
+    return RUN_ALL_TESTS();
+}
