@@ -26,6 +26,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
         oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
             2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
 
+    configureBandFilters();
+    installNoiseRecording();
     createParameters();
 }
 
