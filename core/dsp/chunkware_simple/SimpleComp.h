@@ -1,70 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Placeholder until the filter branch lands: the interface and arithmetic the engine uses.
 #pragma once
+
+#include "core/dsp/chunkware_simple/AttRelEnvelope.h"
 
 #include <cmath>
 
 namespace chunkware_simple
 {
-class EnvelopeDetector
-{
-public:
-    virtual ~EnvelopeDetector() = default;
-    virtual void setSampleRate (double rate) { sampleRate = rate; update(); }
-    void setTime (double ms) { timeMs = ms; update(); }
-    double getCoefficient() const noexcept { return coefficient; }
+/** Compressor settings and its gain-reduction envelope.
 
-private:
-    void update() { coefficient = std::exp (-1000.0 / (timeMs * sampleRate)); }
-    double sampleRate = 44100.0, timeMs = 1.0, coefficient = 0.0;
-};
-
-class AttRelEnvelope
-{
-public:
-    AttRelEnvelope() { attack.setTime (0.05); release.setTime (500.0); }
-    virtual ~AttRelEnvelope() = default;
-    virtual void setAttack (double ms) { attack.setTime (ms); }
-    virtual void setRelease (double ms) { release.setTime (ms); }
-    virtual void setSampleRate (double rate) { attack.setSampleRate (rate); release.setSampleRate (rate); }
-
-    EnvelopeDetector attack, release;
-};
-
+    Above the threshold a level o dB over it is reduced by o x (1 - o / threshold x
+    curveFactor) dB; with threshold -40 and curve factor 0.5 that is o + o^2 / 80.
+    The envelope runs in dB over the threshold and never rests at exact zero (it carries
+    a 1e-25 offset) so its logarithmic neighbours stay finite.
+*/
 class SimpleComp : public AttRelEnvelope
 {
 public:
-    virtual void setThreshold (double dB) { thresholdDb = dB; }
-    virtual void setCurveFactor (double f) { curveFactor = f; }
-    virtual void resetState() { envelopeDb = 1e-25; }
+    /** Smallest value of the envelope and the RMS average; keeps every logarithm finite. */
+    static constexpr double dcOffset = 1e-25;
 
-    double thresholdDb = 0.0, curveFactor = 1.0, envelopeDb = 1e-25;
-};
+    SimpleComp() noexcept : AttRelEnvelope (0.05, 500.0, 44100.0) {}
+    ~SimpleComp() override = default;
 
-class SimpleCompRms : public SimpleComp
-{
-public:
-    SimpleCompRms() { averager.setTime (5.0); }
-    void setSampleRate (double rate) override { SimpleComp::setSampleRate (rate); averager.setSampleRate (rate); }
-    void resetState() override { SimpleComp::resetState(); meanSquare = 1e-25; }
+    /** Threshold in dB (the curve needs it below 0). */
+    virtual void setThreshold (double dB) noexcept   { thresholdDb = dB; }
 
-    double computeGain (double a, double b) noexcept
+    /** How fast the ratio grows with the level over the threshold. */
+    virtual void setCurveFactor (double f) noexcept  { curveFactor = f; }
+
+    /** Releases the envelope to its resting value. */
+    virtual void resetState() noexcept               { envelopeDb = dcOffset; }
+
+    double getThreshold() const noexcept   { return thresholdDb; }
+    double getCurveFactor() const noexcept { return curveFactor; }
+    double getEnvelopeDb() const noexcept  { return envelopeDb; }
+
+protected:
+    /** Advances the envelope with a key level in dB and returns the linear gain. */
+    double computeGainFromKeyDb (double keyDb) noexcept
     {
-        const double p = a * a + b * b + 1e-25;
-        meanSquare = p + averager.getCoefficient() * (meanSquare - p);
-        const double key = std::abs (std::sqrt (meanSquare)) + 1e-25;
-        const double keyDb = std::log (key) * 8.685889638065037;
         double over = keyDb - thresholdDb;
-        if (over < 0.0) over = 0.0;
-        over += 1e-25;
-        const double c = over > envelopeDb ? attack.getCoefficient() : release.getCoefficient();
-        envelopeDb = over + c * (envelopeDb - over);
-        const double o = envelopeDb - 1e-25;
-        const double gainDb = o * (o / thresholdDb * curveFactor - 1.0);
-        return std::exp (gainDb * 0.11512925464970228);
+        if (over < 0.0)
+            over = 0.0;
+        over += dcOffset;
+
+        run (over, envelopeDb);
+
+        const double o = envelopeDb - dcOffset;
+
+        // A threshold of exactly 0 dB would divide by zero; the curve's steep limit there
+        // is a hard ceiling (the whole excess is removed).
+        const double curve = thresholdDb != 0.0 ? o / thresholdDb * curveFactor : 0.0;
+        const double gainDb = o * (curve - 1.0);
+
+        return std::exp (gainDb * 0.11512925464970228); // ln 10 / 20
     }
 
-    EnvelopeDetector averager;
-    double meanSquare = 1e-25;
+    double thresholdDb = 0.0;     // threshold in dB
+    double curveFactor = 1.0;     // growth of the ratio with the level over the threshold
+    double envelopeDb = dcOffset; // smoothed level over the threshold in dB
 };
 } // namespace chunkware_simple
