@@ -1,103 +1,242 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Placeholder until the noise branch lands: the interface and behaviour the engine uses.
 #pragma once
+
+#include "core/parameters/LinearRamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace quenzil
 {
+/** Plays a recording decoded in memory, one mono sample per processed frame: looped,
+    resampled to the processing rate by linear interpolation and scaled by a smoothed
+    gain.
+
+    Decoding happens once per request on the player's own short-lived thread
+    ("FilePlaybackThread"), started by requestStart(); until the loader has handed the
+    decoded samples over, readMonoSample() returns silence.
+
+    Threads:
+    - setReader, requestStart and prepare run on a control thread (processor
+      construction, prepareToPlay, the oversampling change) and never while the audio
+      thread is inside readMonoSample: the processor suspends processing around them.
+    - readMonoSample and setGainTarget run on the audio thread. readMonoSample takes no
+      lock, allocates nothing and never touches the reader.
+    - The loader thread writes only the decoded buffer and the load results, then
+      publishes them with one release store of the request state; the audio thread
+      takes them over after an acquire load of that state. Until then it does not look
+      at the buffer, and the loader never touches anything the audio thread plays from.
+*/
 class Playback : public juce::Thread
 {
 public:
-    Playback() : juce::Thread ("FilePlaybackThread") {}
-    ~Playback() override { stopThread (1000); }
+    Playback();
 
-    void setReader (std::unique_ptr<juce::AudioFormatReader> r) { reader = std::move (r); }
-    void requestStart() { playing = false; loaded = false; requestState = 1; }
-    void setLooping (bool shouldLoop) { looping = shouldLoop; }
+    /** Asks a running loader to stop at its next block and waits for it; the loader is
+        never killed, so nothing it writes into is freed under it. */
+    ~Playback() override;
+
+    /** Installs the source of the recording, deleting any earlier one. A requested load
+        that playback has not taken over yet is stopped and done again from the new
+        reader. */
+    void setReader (std::unique_ptr<juce::AudioFormatReader> newReader);
+
+    /** Stops playback and starts decoding the reader's recording on the loader thread;
+        playback resumes, from the start of the recording, once it is decoded. */
+    void requestStart();
+
+    /** Wraps at the end of the recording when on; stops there when off. */
+    void setLooping (bool shouldLoop) noexcept { looping.store (shouldLoop, std::memory_order_relaxed); }
+
+    /** Sets the gain the output glides to over one hundredth of a second. The first
+        target is taken at once: the gain starts at 0 and never glides down from a value
+        nobody asked for. An unchanged target leaves a running glide alone. */
+    void setGainTarget (float newTarget) noexcept;
+
+    /** Follows a new processing rate: playback rate, glide lengths and, for a recording
+        that is already playing, a new random start position. */
+    void prepare (double newProcessingRate);
+
+    /** The next output sample (already multiplied by the gain). Audio thread only. */
+    inline float readMonoSample() noexcept;
+
+    /** The WAV format the processor makes the reader of the embedded recording with. */
     juce::WavAudioFormat& getWavFormat() noexcept { return wavFormat; }
 
-    void setGainTarget (float v)
-    {
-        if (v == gainTarget)
-            return;
-        gainTarget = v;
-        gainCountdown = gainSteps;
-        if (gainSteps < 1) gainCurrent = v;
-        else gainStep = (v - gainCurrent) / (float) gainSteps;
-    }
+    // Read-outs for the engine and for tests.
+    bool isPlaying() const noexcept        { return playing.load (std::memory_order_relaxed); }
+    bool isLoaded() const noexcept         { return loaded.load (std::memory_order_relaxed); }
+    bool hasFinished() const noexcept      { return finished.load (std::memory_order_relaxed); }
+    bool isLooping() const noexcept        { return looping.load (std::memory_order_relaxed); }
+    double getPosition() const noexcept    { return position.load (std::memory_order_relaxed); }
+    double getRate() const noexcept        { return rate.load (std::memory_order_relaxed); }
+    double getProcessingRate() const noexcept { return processingRate.load (std::memory_order_relaxed); }
+    double getFileRate() const noexcept    { return fileRate.load (std::memory_order_relaxed); }
+    int getNumChannels() const noexcept    { return channels.load (std::memory_order_relaxed); }
+    int getLength() const noexcept         { return length.load (std::memory_order_relaxed); }
+    float getGain() const noexcept         { return gainRamp.getCurrent(); }
+    float getGainTarget() const noexcept   { return gainRamp.getTarget(); }
+    int getGainSteps() const noexcept      { return gainRamp.getSteps(); }
 
-    void prepare (double processingRate)
-    {
-        rate = juce::jmax (0.001, fileRate / processingRate);
-        processingSampleRate = processingRate;
-        gainSteps = (int) (0.01 * processingRate);
-        gainCurrent = gainTarget;
-        gainCountdown = -1;
-        if (loaded && length > 100)
-            position = random.nextInt (juce::Range<int> (1, length - 100));
-    }
+    /** Speed factor applied on top of the ratio of file rate to processing rate. */
+    static constexpr double speed = 1.0;
 
-    float readMonoSample() noexcept
-    {
-        if (requestState == 1 && ! isThreadRunning())
-        {
-            startThread (juce::Thread::Priority::highest);
-            requestState = 2;
-        }
-        else if (requestState == 2 && ! isThreadRunning())
-        {
-            if (loaded) playing = true;
-            requestState = 0;
-        }
+    /** Below this rate the position would hardly move; it is the slowest allowed. */
+    static constexpr double minimumRate = 0.001;
 
-        if (! playing || length == 0)
-            return 0.0f;
+    /** Recordings up to this length keep their position when the rate changes. */
+    static constexpr int randomStartMargin = 100;
 
-        if (gainCountdown >= 1)
-            gainCurrent = --gainCountdown == 0 ? gainTarget : gainCurrent + gainStep;
-        const float gain = gainCountdown >= 0 ? gainCurrent : gainTarget;
-        if (gain <= 0.0f)
-            return 0.0f;
-
-        const int i = (int) position;
-        int j = i + 1;
-        const float f = (float) (position - i);
-        if (j >= length) j -= length;
-        const float s0 = samples.getSample (0, i), s1 = samples.getSample (0, j);
-        position += rate;
-        if (position >= length) position -= length;
-        return ((1.0f - f) * s0 + f * s1) * gain;
-    }
-
-    void run() override
-    {
-        if (reader == nullptr || threadShouldExit()) return;
-        fileRate = reader->sampleRate;
-        samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        samples.clear();
-        reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        length = (int) reader->lengthInSamples;
-        rate = juce::jmax (0.001, fileRate / processingSampleRate);
-        position = 0;
-        loaded = true;
-    }
+    /** Samples the loader decodes between checks for a stop request. */
+    static constexpr int loadBlockSize = 32768;
 
 private:
-    juce::WavAudioFormat wavFormat;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> samples;
-    juce::Random random;
-    double position = 0, rate = 1, fileRate = 44100, processingSampleRate = 44100;
-    int length = 0;
-    std::atomic<int> requestState { -1 };
-    bool looping = false;
-    std::atomic<bool> loaded { false };
-    bool playing = false;
-    float gainCurrent = 1, gainTarget = 1, gainStep = 0;
-    int gainCountdown = -1, gainSteps = 441;
+    /** The loader thread: decodes the whole recording, then ends. */
+    void run() override;
+
+    /** Decodes the reader's recording into the buffer and records the results for the
+        hand-over. Loader thread. Returns false when asked to stop part way. */
+    bool loadSampleFromReader();
+
+    /** Takes over what the loader published. Audio thread, once per load. */
+    void takeOverLoadedSample() noexcept;
+
+    /** Hands the buffer to the loader and starts it. Control thread. */
+    void startLoader();
+
+    /** Stops a running loader cleanly and waits for it to end. Control thread. */
+    void stopLoader();
+
+    /** Moves the position to a random place of a recording longer than the margin. */
+    void moveToRandomPosition();
+
+    static double rateFor (double ratio) noexcept { return juce::jmax (ratio * speed, minimumRate); }
+
+    enum class RequestState : int
+    {
+        nothingRequested, // constructed, no load requested yet
+        loading,          // the loader owns the buffer and the load results
+        handOver,         // the loader has published; the audio thread takes over next
+        idle              // taken over; the audio thread plays from the buffer
+    };
+
+    // Playback state, read by the audio thread per sample; written by it, by the control
+    // thread's prepare/requestStart (never during readMonoSample) or at the take-over.
+    std::atomic<double> position { 0.0 };            // read position in samples of the recording
+    std::atomic<double> rate { 1.0 };                // position increment per output sample
+    std::atomic<double> processingRate { 44100.0 };  // rate at which samples are requested
+    std::atomic<double> fileRate { 44100.0 };        // sample rate of the recording being played
+    std::atomic<double> ratio { 1.0 };               // file rate / processing rate
+    std::atomic<int> channels { 0 };                 // channel count of the recording being played
+    std::atomic<int> length { 0 };                   // samples per channel of the recording being played
+    std::atomic<bool> looping { false };             // wrap at the end of the recording
+    std::atomic<bool> finished { false };            // a non-looping read reached the end
+    std::atomic<bool> playing { false };             // samples are returned
+    std::atomic<bool> loaded { false };              // the last load found a reader
+    const float* playData = nullptr;                 // channel 0 of the recording; audio thread only
+    LinearRamp gainRamp { 0.0f };                    // output gain; 0 until the first target
+    LinearRamp panRamp { 0.5f };                     // pan position; 0.5 is the centre
+    bool gainTargetSet = false;                      // the first target has been taken
+
+    // Hand-over from the loader.
+    std::atomic<RequestState> requestState { RequestState::nothingRequested }; // who owns the load results
+    juce::AudioBuffer<float> samples;                // the whole recording, decoded; written by the loader only
+    int loadedChannels = 0;                          // load results, valid once published
+    int loadedLength = 0;
+    double loadedFileRate = 44100.0;
+    bool loadedFoundReader = false;
+    const float* loadedData = nullptr;
+
+    // Control thread and loader; the loader reads the reader only while it runs.
+    std::unique_ptr<juce::AudioFormatReader> reader; // source of the recording
+    juce::WavAudioFormat wavFormat;                  // makes the reader of the embedded recording
+    juce::Random random;                             // random start positions
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Playback)
 };
+
+//==============================================================================
+inline float Playback::readMonoSample() noexcept
+{
+    if (! playing.load (std::memory_order_relaxed))
+    {
+        if (requestState.load (std::memory_order_acquire) != RequestState::handOver)
+            return 0.0f;
+
+        takeOverLoadedSample();
+
+        if (! playing.load (std::memory_order_relaxed))
+            return 0.0f;
+    }
+
+    const float gain = gainRamp.getNext();
+
+    if (gain <= 0.0f)
+        return 0.0f;
+
+    const int len = length.load (std::memory_order_relaxed);
+    double pos = position.load (std::memory_order_relaxed);
+    float s0, s1;
+    float f;
+
+    if (looping.load (std::memory_order_relaxed))
+    {
+        // Only reachable after a non-looping run past the end was switched to looping.
+        if (pos >= (double) len)
+            pos = std::fmod (pos, (double) len);
+
+        const int i = (int) pos;
+        const int j = i + 1;
+        f = (float) (pos - (double) i);
+        finished.store (false, std::memory_order_relaxed);
+        s0 = playData[i];
+        s1 = playData[j < len ? j : j - len];
+
+        pos += rate.load (std::memory_order_relaxed);
+
+        if (pos >= (double) len)
+        {
+            pos -= (double) len;
+
+            if (pos >= (double) len) // a rate above the length: still land inside
+                pos = std::fmod (pos, (double) len);
+        }
+
+        position.store (pos, std::memory_order_relaxed);
+    }
+    else
+    {
+        const int i = (int) juce::jmin (pos, (double) len);
+        const int j = i + 1;
+
+        if (j >= len)
+        {
+            finished.store (true, std::memory_order_relaxed);
+            return 0.0f;
+        }
+
+        f = (float) (pos - (double) i);
+        s0 = playData[i];
+        s1 = playData[j];
+        pos += rate.load (std::memory_order_relaxed);
+        position.store (pos, std::memory_order_relaxed);
+
+        if (pos >= (double) len)
+        {
+            finished.store (true, std::memory_order_relaxed);
+            return 0.0f;
+        }
+    }
+
+    const float pan = panRamp.getNext();
+    float y = ((1.0f - f) * s0 + f * s1) * gain;
+
+    if (pan >= 0.5f)
+        y *= 2.0f * (1.0f - pan);
+
+    return y;
+}
 } // namespace quenzil
