@@ -4,7 +4,7 @@
 #include "QuenzilProcessor.h"
 #include "core/dsp/LevelFollower.h"
 #include "core/dsp/SmoothedBiquad.h"
-#include "core/dsp/chunkware_simple/SimpleComp.h"
+#include "core/dsp/chunkware_simple/SimpleCompRms.h"
 #include "core/engine/StereoKernel.h"
 #include "core/noise/Playback.h"
 #include "parameters/QuenzilParameterBool.h"

@@ -104,9 +104,8 @@ void ZarvexAudioProcessor::installNoiseRecording()
     {
         // The stream reads the embedded bytes in place; the reader owns it, or deletes it
         // when the recording cannot be read.
-        juce::WavAudioFormat wavFormat;
         std::unique_ptr<juce::AudioFormatReader> reader (
-            wavFormat.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+            noisePlayer.getWavFormat().createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
 
         if (reader != nullptr)
             noisePlayer.setReader (std::move (reader));

@@ -287,13 +287,14 @@ namespace
 void loadCompressor (const chunkware_simple::SimpleCompRms& c, double* average, double* attack, double* release,
                      double* curve, double* threshold, double* meanSquare, double* envelope, int lane) noexcept
 {
-    average[lane] = c.averager.getCoefficient();
-    attack[lane] = c.attack.getCoefficient();
-    release[lane] = c.release.getCoefficient();
-    curve[lane] = c.curveFactor / c.thresholdDb;
-    threshold[lane] = c.thresholdDb;
-    meanSquare[lane] = c.meanSquare;
-    envelope[lane] = c.envelopeDb;
+    average[lane] = c.getAverager().getCoefficient();
+    attack[lane] = c.getAttackDetector().getCoefficient();
+    release[lane] = c.getReleaseDetector().getCoefficient();
+    // A threshold of 0 dB removes the whole excess (curve term 0), as the compressor does.
+    curve[lane] = c.getThreshold() != 0.0 ? c.getCurveFactor() / c.getThreshold() : 0.0;
+    threshold[lane] = c.getThreshold();
+    meanSquare[lane] = c.getMeanSquare();
+    envelope[lane] = c.getEnvelopeDb();
 }
 } // namespace
 
@@ -312,9 +313,10 @@ void StereoKernel::load (const std::array<SmoothedBiquad, 4>& filters,
         if (f < 3)
         {
             const auto& filter = filters[processedFilters[f]];
-            s.fb0[lane] = filter.b0[c]; s.fb1[lane] = filter.b1[c]; s.fb2[lane] = filter.b2[c];
-            s.fa1[lane] = filter.a1[c]; s.fa2[lane] = filter.a2[c];
-            s.fs1[lane] = filter.s1[c]; s.fs2[lane] = filter.s2[c];
+            const auto k = filter.getCoefficients (c);
+            s.fb0[lane] = k.b0; s.fb1[lane] = k.b1; s.fb2[lane] = k.b2;
+            s.fa1[lane] = k.a1; s.fa2[lane] = k.a2;
+            s.fs1[lane] = filter.getState1 (c); s.fs2[lane] = filter.getState2 (c);
         }
         else
         {
@@ -330,9 +332,9 @@ void StereoKernel::load (const std::array<SmoothedBiquad, 4>& filters,
         loadCompressor (linked[(size_t) band], s.lAverage, s.lAttack, s.lRelease, s.lCurve, s.lThreshold,
                         s.lMeanSquare, s.lEnvelope, band);
 
-    s.meterLevel = meter.level.load (std::memory_order_relaxed);
-    s.meterAttack = meter.attackCoefficient;
-    s.meterRelease = meter.releaseCoefficient;
+    s.meterLevel = meter.getRawLevel();
+    s.meterAttack = meter.getAttackCoefficient();
+    s.meterRelease = meter.getReleaseCoefficient();
 }
 
 void StereoKernel::store (std::array<SmoothedBiquad, 4>& filters,
@@ -345,24 +347,22 @@ void StereoKernel::store (std::array<SmoothedBiquad, 4>& filters,
 
     for (int lane = 0; lane < 6; ++lane)
     {
-        auto& filter = filters[processedFilters[lane / 2]];
-        filter.s1[lane % 2] = s.fs1[lane];
-        filter.s2[lane % 2] = s.fs2[lane];
+        filters[processedFilters[lane / 2]].setState (lane % 2, s.fs1[lane], s.fs2[lane]);
     }
 
     for (int lane = 0; lane < 8; ++lane)
     {
         auto& c = perChannel[(size_t) lane / 2][(size_t) lane % 2];
-        c.meanSquare = s.cMeanSquare[lane];
-        c.envelopeDb = s.cEnvelope[lane];
+        c.setMeanSquare (s.cMeanSquare[lane]);
+        c.setEnvelopeDb (s.cEnvelope[lane]);
     }
 
     for (int band = 0; band < 4; ++band)
     {
-        linked[(size_t) band].meanSquare = s.lMeanSquare[band];
-        linked[(size_t) band].envelopeDb = s.lEnvelope[band];
+        linked[(size_t) band].setMeanSquare (s.lMeanSquare[band]);
+        linked[(size_t) band].setEnvelopeDb (s.lEnvelope[band]);
     }
 
-    meter.level.store (s.meterLevel, std::memory_order_relaxed);
+    meter.setRawLevel (s.meterLevel);
 }
 } // namespace zarvex

@@ -3,7 +3,7 @@
 
 #include "core/dsp/LevelFollower.h"
 #include "core/dsp/SmoothedBiquad.h"
-#include "core/dsp/chunkware_simple/SimpleComp.h"
+#include "core/dsp/chunkware_simple/SimpleCompRms.h"
 
 #include <array>
 
