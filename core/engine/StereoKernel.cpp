@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StereoKernel.h"
 
+#include <cmath>
 #include <cstring>
 
 // The vector helpers below are inlined into every caller; their argument passing never
@@ -15,6 +16,8 @@ namespace
 // pairs, in the AVX2 build of the loop they fill one register.
 using v4d = double __attribute__ ((vector_size (32)));
 using v4l = long long __attribute__ ((vector_size (32)));
+using v2d = double __attribute__ ((vector_size (16)));
+using v2f = float __attribute__ ((vector_size (8)));
 
 #define ZARVEX_KERNEL_INLINE inline __attribute__ ((always_inline))
 
@@ -24,7 +27,8 @@ ZARVEX_KERNEL_INLINE void store4 (double* p, v4d v) { std::memcpy (p, &v, sizeof
 ZARVEX_KERNEL_INLINE v4d vabs (v4d x) { return (v4d) ((v4l) x & 0x7fffffffffffffffLL); }
 
 /** Natural logarithm of positive normal numbers: exponent and mantissa split, then
-    2 atanh((m - 1) / (m + 1)) as a series, relative error below 1e-14. */
+    2 atanh((m - 1) / (m + 1)) as a series to the 11th power, absolute error below 3e-10
+    (3e-9 dB after scaling, far below what reaches a float output). */
 ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
 {
     const v4l bits = (v4l) x;
@@ -37,10 +41,7 @@ ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
 
     const v4d f = (m - 1.0) / (m + 1.0);
     const v4d f2 = f * f;
-    v4d p = splat (1.0 / 17.0);
-    p = p * f2 + 1.0 / 15.0;
-    p = p * f2 + 1.0 / 13.0;
-    p = p * f2 + 1.0 / 11.0;
+    v4d p = splat (1.0 / 11.0);
     p = p * f2 + 1.0 / 9.0;
     p = p * f2 + 1.0 / 7.0;
     p = p * f2 + 1.0 / 5.0;
@@ -50,7 +51,7 @@ ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
 }
 
 /** e to the x for x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a Taylor
-    polynomial of degree 12 in r, relative error below 1e-15. */
+    polynomial of degree 10 in r, relative error below 1e-12. */
 ZARVEX_KERNEL_INLINE v4d vexp (v4d x)
 {
     x = x < splat (-708.0) ? splat (-708.0) : x;
@@ -61,9 +62,7 @@ ZARVEX_KERNEL_INLINE v4d vexp (v4d x)
     const v4d n = t - shifter;
     const v4d r = (x - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
 
-    v4d p = splat (1.0 / 479001600.0);
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
+    v4d p = splat (1.0 / 3628800.0);
     p = p * r + 1.0 / 362880.0;
     p = p * r + 1.0 / 40320.0;
     p = p * r + 1.0 / 5040.0;
@@ -88,41 +87,14 @@ ZARVEX_KERNEL_INLINE v4d saturate (v4d s)
     return z / (vabs (z) + 1.02718982441289);
 }
 
-/** One frame of four RMS compressors: power p in, linear gain out. Muted lanes keep
-    their state. */
-struct CompressorLanes
-{
-    v4d average, attack, release, curveOverThreshold, threshold; // coefficients
-    v4d meanSquare, envelope;                                     // state
-    v4l muted;                                                    // -1 where the band is muted
-
-    ZARVEX_KERNEL_INLINE v4d gain (v4d p)
-    {
-        const v4d ms = p + average * (meanSquare - p);
-        // 20 log10 (sqrt (ms)): the 1e-25 that the compressor adds to the root is
-        // below double resolution next to a root of at least 3e-13.
-        const v4d keyDb = vlog (ms) * 4.3429448190325182;
-        v4d over = keyDb - threshold;
-        over = over < splat (0.0) ? splat (0.0) : over;
-        over += 1e-25;
-        const v4d c = over > envelope ? attack : release;
-        const v4d env = over + c * (envelope - over);
-        const v4d o = env - 1e-25;
-        const v4d gainDb = o * (o * curveOverThreshold - 1.0);
-
-        meanSquare = muted ? meanSquare : ms;
-        envelope = muted ? envelope : env;
-        return vexp (gainDb * 0.11512925464970228);
-    }
-};
-
 struct MeterLane
 {
     double level, attack, release;
 
     ZARVEX_KERNEL_INLINE void feed (float x)
     {
-        const double a = x < 0.0f ? -(double) x : (double) x;
+        // Without branches: audio makes the attack/release choice unpredictable.
+        const double a = std::fabs ((double) x);
         level = a + (level - a) * (a > level ? attack : release);
     }
 };
@@ -130,115 +102,191 @@ struct MeterLane
 template <bool linked>
 ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float* right, int n, const KernelControls& k)
 {
+    // The chain runs in four passes over pieces of up to 64 frames. Each pass carries at
+    // most one short recursion (filter states, mean square, envelope, meter) and
+    // otherwise work that is independent from frame to frame, so the processor overlaps
+    // many frames instead of waiting on one frame's long chain of divisions, logarithms
+    // and exponentials.
+    constexpr int piece = 64;
+    v4d bands[piece][2];      // bands 1, 2 | bands 3, 4 (L, R each), then saturated in place
+    v4d levels[piece][2];     // compressor power, then mean square, then envelope
+    double inputs[piece][2];  // xL, xR
+
     const v4d b0a = load4 (s.fb0), b1a = load4 (s.fb1), b2a = load4 (s.fb2), a1a = load4 (s.fa1), a2a = load4 (s.fa2);
     const v4d b0b = load4 (s.fb0 + 4), b1b = load4 (s.fb1 + 4), b2b = load4 (s.fb2 + 4), a1b = load4 (s.fa1 + 4), a2b = load4 (s.fa2 + 4);
     v4d s1a = load4 (s.fs1), s2a = load4 (s.fs2), s1b = load4 (s.fs1 + 4), s2b = load4 (s.fs2 + 4);
 
     const auto mutedLane = [&k] (int band) { return k.bandMuted[(size_t) band] ? -1LL : 0LL; };
-    const v4l mute0 = { mutedLane (0), mutedLane (0), mutedLane (1), mutedLane (1) };
-    const v4l mute1 = { mutedLane (2), mutedLane (2), mutedLane (3), mutedLane (3) };
+    const v4l mute12 = { mutedLane (0), mutedLane (0), mutedLane (1), mutedLane (1) };
+    const v4l mute34 = { mutedLane (2), mutedLane (2), mutedLane (3), mutedLane (3) };
 
-    CompressorLanes c0 {}, c1 {};
+    // Compressor lanes: linked, one vector of bands 1 to 4; otherwise two vectors laid out
+    // like the bands (band 1 L, R, band 2 L, R | band 3 L, R, band 4 L, R).
+    constexpr int vectors = linked ? 1 : 2;
+    const double* const average = linked ? s.lAverage : s.cAverage;
+    const double* const attack = linked ? s.lAttack : s.cAttack;
+    const double* const release = linked ? s.lRelease : s.cRelease;
+    const double* const curve = linked ? s.lCurve : s.cCurve;
+    const double* const threshold = linked ? s.lThreshold : s.cThreshold;
+    double* const meanSquareState = linked ? s.lMeanSquare : s.cMeanSquare;
+    double* const envelopeState = linked ? s.lEnvelope : s.cEnvelope;
+
+    v4d cAverage[2], cAttack[2], cRelease[2], cCurve[2], cThreshold[2], meanSquare[2], envelope[2];
+    v4l cMuted[2];
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        cAverage[v] = load4 (average + 4 * v);
+        cAttack[v] = load4 (attack + 4 * v);
+        cRelease[v] = load4 (release + 4 * v);
+        cCurve[v] = load4 (curve + 4 * v);
+        cThreshold[v] = load4 (threshold + 4 * v);
+        meanSquare[v] = load4 (meanSquareState + 4 * v);
+        envelope[v] = load4 (envelopeState + 4 * v);
+    }
+
     if constexpr (linked)
-    {
-        c0 = { load4 (s.lAverage), load4 (s.lAttack), load4 (s.lRelease), load4 (s.lCurve), load4 (s.lThreshold),
-               load4 (s.lMeanSquare), load4 (s.lEnvelope),
-               v4l { mutedLane (0), mutedLane (1), mutedLane (2), mutedLane (3) } };
-    }
+        cMuted[0] = v4l { mutedLane (0), mutedLane (1), mutedLane (2), mutedLane (3) };
     else
-    {
-        c0 = { load4 (s.cAverage), load4 (s.cAttack), load4 (s.cRelease), load4 (s.cCurve), load4 (s.cThreshold),
-               load4 (s.cMeanSquare), load4 (s.cEnvelope), mute0 };
-        c1 = { load4 (s.cAverage + 4), load4 (s.cAttack + 4), load4 (s.cRelease + 4), load4 (s.cCurve + 4), load4 (s.cThreshold + 4),
-               load4 (s.cMeanSquare + 4), load4 (s.cEnvelope + 4), mute1 };
-    }
+        cMuted[0] = mute12, cMuted[1] = mute34;
 
     MeterLane meter { s.meterLevel, s.meterAttack, s.meterRelease };
     const bool meterOnInput = k.meterOnInput;
     const float trim = k.outputTrim;
 
-    for (int i = 0; i < n; ++i)
+    for (int base = 0; base < n; base += piece)
     {
-        const float L = left[i], R = right[i];
-        const double g = k.inputGain[i];
-        const double xL = g * L, xR = g * R;
+        const int m = n - base < piece ? n - base : piece;
+        float* const l = left + base;
+        float* const r = right + base;
 
-        if (meterOnInput)
-            meter.feed ((float) (xL + xR));
-
-        // Band split: three filters on both channels at once.
-        const v4d x = { xL, xR, xL, xR };
-        const v4d y0 = b0a * x + s1a;
-        s1a = b1a * x + s2a - a1a * y0;
-        s2a = b2a * x - a2a * y0;
-        const v4d y1 = b0b * x + s1b;
-        s1b = b1b * x + s2b - a1b * y1;
-        s2b = b2b * x - a2b * y1;
-
-        // bands 1 and 2 | bands 3 and 4, each as L, R
-        const v4d rest = x - (y0 + __builtin_shuffle (y0, v4l { 2, 3, 0, 1 }));
-        const v4d band12 = __builtin_shuffle (y0, rest, v4l { 0, 1, 4, 5 });
-        const v4d band34 = __builtin_shuffle (y0, y1, v4l { 2, 3, 4, 5 });
-
-        const v4d sat12 = saturate (band12), sat34 = saturate (band34);
-        v4d gain12, gain34;
-
-        if constexpr (linked)
+        // 1. Input gain and band split: three filters on both channels at once.
+        for (int i = 0; i < m; ++i)
         {
-            const v4d sq12 = sat12 * sat12, sq34 = sat34 * sat34;
-            const v4d p = (__builtin_shuffle (sq12, sq34, v4l { 0, 2, 4, 6 }) + __builtin_shuffle (sq12, sq34, v4l { 1, 3, 5, 7 })) + 1e-25;
-            const v4d g4 = c0.gain (p);
-            gain12 = __builtin_shuffle (g4, v4l { 0, 0, 1, 1 });
-            gain34 = __builtin_shuffle (g4, v4l { 2, 2, 3, 3 });
-        }
-        else
-        {
-            gain12 = c0.gain (sat12 * sat12 + 1e-25);
-            gain34 = c1.gain (sat34 * sat34 + 1e-25);
+            const double g = k.inputGain[base + i];
+            const double xL = g * l[i], xR = g * r[i];
+            inputs[i][0] = xL;
+            inputs[i][1] = xR;
+
+            if (meterOnInput)
+                meter.feed ((float) (xL + xR));
+
+            const v4d x = { xL, xR, xL, xR };
+            const v4d y0 = b0a * x + s1a;
+            s1a = b1a * x + s2a - a1a * y0;
+            s2a = b2a * x - a2a * y0;
+            const v4d y1 = b0b * x + s1b;
+            s1b = b1b * x + s2b - a1b * y1;
+            s2b = b2b * x - a2b * y1;
+
+            const v4d rest = x - (y0 + __builtin_shuffle (y0, v4l { 2, 3, 0, 1 }));
+            bands[i][0] = __builtin_shuffle (y0, rest, v4l { 0, 1, 4, 5 });
+            bands[i][1] = __builtin_shuffle (y0, y1, v4l { 2, 3, 4, 5 });
         }
 
-        v4d out12 = ((sat12 * 3.162278) * (gain12 * 2.16)) * 0.316228;
-        v4d out34 = ((sat34 * 3.162278) * (gain34 * 2.16)) * 0.316228;
-        out12 = mute0 ? band12 * 0.0 : out12;
-        out34 = mute1 ? band34 * 0.0 : out34;
+        // 2. Saturation (a muted band becomes 0 x its value) and the compressors' mean square.
+        for (int i = 0; i < m; ++i)
+        {
+            const v4d s12 = mute12 ? bands[i][0] * 0.0 : saturate (bands[i][0]);
+            const v4d s34 = mute34 ? bands[i][1] * 0.0 : saturate (bands[i][1]);
+            bands[i][0] = s12;
+            bands[i][1] = s34;
 
-        const double d = k.direct[i];
-        float l = (float) (d * xL), r = (float) (d * xR);
-        const double w1 = k.bandVolume[0][i], w2 = k.bandVolume[1][i], w3 = k.bandVolume[2][i], w4 = k.bandVolume[3][i];
-        l = (float) (w1 * out12[0] + l); r = (float) (w1 * out12[1] + r);
-        l = (float) (w2 * out12[2] + l); r = (float) (w2 * out12[3] + r);
-        l = (float) (w3 * out34[0] + l); r = (float) (w3 * out34[1] + r);
-        l = (float) (w4 * out34[2] + l); r = (float) (w4 * out34[3] + r);
+            v4d p[2];
+            if constexpr (linked)
+            {
+                const v4d q12 = s12 * s12, q34 = s34 * s34;
+                p[0] = (__builtin_shuffle (q12, q34, v4l { 0, 2, 4, 6 }) + __builtin_shuffle (q12, q34, v4l { 1, 3, 5, 7 })) + 1e-25;
+            }
+            else
+            {
+                p[0] = s12 * s12 + 1e-25;
+                p[1] = s34 * s34 + 1e-25;
+            }
 
-        const float nz = k.noise[i];
-        l = l + nz;
-        r = r + nz;
+            for (int v = 0; v < vectors; ++v)
+            {
+                const v4d next = p[v] + cAverage[v] * (meanSquare[v] - p[v]);
+                meanSquare[v] = cMuted[v] ? meanSquare[v] : next;
+                levels[i][v] = meanSquare[v];
+            }
+        }
 
-        const float m = k.mix[i];
-        l = (l - L) * m + L;
-        r = (r - R) * m + R;
+        // 3. Level over the threshold and the attack/release envelope.
+        for (int i = 0; i < m; ++i)
+        {
+            for (int v = 0; v < vectors; ++v)
+            {
+                // 20 log10 (sqrt (ms)): the 1e-25 that the compressor adds to the root is
+                // below double resolution next to a root of at least 3e-13.
+                const v4d keyDb = vlog (levels[i][v]) * 4.3429448190325182;
+                v4d over = keyDb - cThreshold[v];
+                over = over < splat (0.0) ? splat (0.0) : over;
+                over += 1e-25;
+                const v4d c = over > envelope[v] ? cAttack[v] : cRelease[v];
+                const v4d next = over + c * (envelope[v] - over);
+                envelope[v] = cMuted[v] ? envelope[v] : next;
+                levels[i][v] = envelope[v];
+            }
+        }
 
-        const float o = k.output[i] * trim;
-        l = o * l;
-        r = o * r;
+        // 4. Gains, band sum, noise, mix, output gain and the output meter.
+        for (int i = 0; i < m; ++i)
+        {
+            v4d gain[2];
+            for (int v = 0; v < vectors; ++v)
+            {
+                const v4d o = levels[i][v] - 1e-25;
+                gain[v] = vexp ((o * (o * cCurve[v] - 1.0)) * 0.11512925464970228);
+            }
 
-        if (! meterOnInput)
-            meter.feed (r + l);
+            v4d gain12, gain34;
+            if constexpr (linked)
+            {
+                gain12 = __builtin_shuffle (gain[0], v4l { 0, 0, 1, 1 });
+                gain34 = __builtin_shuffle (gain[0], v4l { 2, 2, 3, 3 });
+            }
+            else
+            {
+                gain12 = gain[0];
+                gain34 = gain[1];
+            }
 
-        left[i] = l;
-        right[i] = r;
+            const v4d s12 = bands[i][0], s34 = bands[i][1];
+            const v4d out12 = mute12 ? s12 : ((s12 * 3.162278) * (gain12 * 2.16)) * 0.316228;
+            const v4d out34 = mute34 ? s34 : ((s34 * 3.162278) * (gain34 * 2.16)) * 0.316228;
+
+            // Both channels side by side; every partial sum is rounded to float before
+            // the next band is added.
+            const auto toFloat = [] (v2d v) { return __builtin_convertvector (v, v2f); };
+            const auto toDouble = [] (v2f v) { return __builtin_convertvector (v, v2d); };
+            const int f = base + i;
+            const v2d xLR = { inputs[i][0], inputs[i][1] };
+            v2d sum = toDouble (toFloat ((double) k.direct[f] * xLR));
+            sum = toDouble (toFloat ((double) k.bandVolume[0][f] * v2d { out12[0], out12[1] } + sum));
+            sum = toDouble (toFloat ((double) k.bandVolume[1][f] * v2d { out12[2], out12[3] } + sum));
+            sum = toDouble (toFloat ((double) k.bandVolume[2][f] * v2d { out34[0], out34[1] } + sum));
+            v2f lr = toFloat ((double) k.bandVolume[3][f] * v2d { out34[2], out34[3] } + sum);
+
+            const v2f dry = { l[i], r[i] };
+            lr = lr + k.noise[f];
+            lr = (lr - dry) * k.mix[f] + dry;
+            lr = (k.output[f] * trim) * lr;
+
+            if (! meterOnInput)
+                meter.feed (lr[1] + lr[0]);
+
+            l[i] = lr[0];
+            r[i] = lr[1];
+        }
     }
 
     store4 (s.fs1, s1a); store4 (s.fs2, s2a); store4 (s.fs1 + 4, s1b); store4 (s.fs2 + 4, s2b);
 
-    if constexpr (linked)
+    for (int v = 0; v < vectors; ++v)
     {
-        store4 (s.lMeanSquare, c0.meanSquare); store4 (s.lEnvelope, c0.envelope);
-    }
-    else
-    {
-        store4 (s.cMeanSquare, c0.meanSquare); store4 (s.cEnvelope, c0.envelope);
-        store4 (s.cMeanSquare + 4, c1.meanSquare); store4 (s.cEnvelope + 4, c1.envelope);
+        store4 (meanSquareState + 4 * v, meanSquare[v]);
+        store4 (envelopeState + 4 * v, envelope[v]);
     }
 
     s.meterLevel = meter.level;
@@ -259,11 +307,21 @@ void runAvx2 (StereoKernel::State& s, float* l, float* r, int n, const KernelCon
     else        runFrames<false> (s, l, r, n, k);
 }
 
+// The same loop with 32 vector registers, so nothing spills.
+__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma")))
+void runAvx512 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
+{
+    if (linked) runFrames<true> (s, l, r, n, k);
+    else        runFrames<false> (s, l, r, n, k);
+}
+
 using KernelFunction = void (*) (StereoKernel::State&, float*, float*, int, const KernelControls&, bool);
 
 KernelFunction chooseKernel()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+        return runAvx512;
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? runAvx2 : runBaseline;
 }
 #endif
