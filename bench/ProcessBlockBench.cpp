@@ -50,6 +50,13 @@ void ProcessBlock (benchmark::State& state)
 {
     const int factor = (int) state.range (0);
     const bool linked = state.range (1) != 0;
+    const auto instructions = (zarvex::StereoKernel::Instructions) state.range (2);
+
+    if (! zarvex::StereoKernel::selectInstructions (instructions))
+    {
+        state.SkipWithError ("instructions not available on this processor");
+        return;
+    }
 
     ZarvexAudioProcessor p;
     p.stereoLink = linked;
@@ -75,12 +82,18 @@ void ProcessBlock (benchmark::State& state)
     // time per block / block duration, in percent
     state.counters["core_percent"] = benchmark::Counter (blockSize / sampleRate * 0.01,
                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel (std::to_string (factor) + "x " + (linked ? "linked" : "unlinked"));
+    static const char* const instructionNames[] = { "baseline", "avx2", "avx512" };
+    state.SetLabel (std::to_string (factor) + "x " + (linked ? "linked " : "unlinked ") + instructionNames[(int) instructions]);
+    zarvex::StereoKernel::selectInstructions (zarvex::StereoKernel::Instructions::avx512)
+        || zarvex::StereoKernel::selectInstructions (zarvex::StereoKernel::Instructions::avx2);
 }
 
+// Instructions: 0 baseline x86-64 (SSE2), 1 AVX2 + FMA, 2 AVX-512 (the widest available is
+// what the plug-in uses).
 BENCHMARK (ProcessBlock)
-    ->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 1, 0 } })
-    ->ArgNames ({ "factor", "linked" })
+    ->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 1, 0 }, { 2 } })
+    ->ArgsProduct ({ { 1, 16 }, { 0 }, { 0, 1 } })
+    ->ArgNames ({ "factor", "linked", "instructions" })
     ->Unit (benchmark::kMicrosecond);
 
 double residentMegabytes()

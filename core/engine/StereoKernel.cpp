@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StereoKernel.h"
 
+#include <atomic>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +20,7 @@ namespace
 // pairs, in the AVX2 build of the loop they fill one register.
 using v4d = double __attribute__ ((vector_size (32)));
 using v4l = long long __attribute__ ((vector_size (32)));
+using v4u = unsigned long long __attribute__ ((vector_size (32)));
 using v2d = double __attribute__ ((vector_size (16)));
 using v2f = float __attribute__ ((vector_size (8)));
 
@@ -26,16 +31,41 @@ ZARVEX_KERNEL_INLINE v4d load4 (const double* p) { v4d v; std::memcpy (&v, p, si
 ZARVEX_KERNEL_INLINE void store4 (double* p, v4d v) { std::memcpy (p, &v, sizeof v); }
 ZARVEX_KERNEL_INLINE v4d vabs (v4d x) { return (v4d) ((v4l) x & 0x7fffffffffffffffLL); }
 
+/** a < b lane by lane as an all-ones mask. With sse2Only the two halves go through SSE2's
+    own comparison; the compiler's generic lowering of this comparison for SSE2 is scalar. */
+template <bool sse2Only>
+ZARVEX_KERNEL_INLINE v4l less (v4d a, v4d b)
+{
+#if defined(__x86_64__)
+    if constexpr (sse2Only)
+    {
+        __m128d a0, a1, b0, b1;
+        std::memcpy (&a0, &a, 16); std::memcpy (&a1, reinterpret_cast<const char*> (&a) + 16, 16);
+        std::memcpy (&b0, &b, 16); std::memcpy (&b1, reinterpret_cast<const char*> (&b) + 16, 16);
+        const __m128d r0 = _mm_cmplt_pd (a0, b0), r1 = _mm_cmplt_pd (a1, b1);
+        v4l r;
+        std::memcpy (&r, &r0, 16); std::memcpy (reinterpret_cast<char*> (&r) + 16, &r1, 16);
+        return r;
+    }
+#endif
+    return a < b;
+}
+
+/** a where mask is all ones, b where it is 0. Bitwise, because SSE2 has no 64-bit integer
+    comparison for the vector ?: operator and would fall back to scalar code. */
+ZARVEX_KERNEL_INLINE v4d select (v4l mask, v4d a, v4d b) { return (v4d) (((v4l) a & mask) | ((v4l) b & ~mask)); }
+
 /** Natural logarithm of positive normal numbers: exponent and mantissa split, then
     2 atanh((m - 1) / (m + 1)) as a series to the 11th power, absolute error below 3e-10
     (3e-9 dB after scaling, far below what reaches a float output). */
+template <bool sse2Only>
 ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
 {
     const v4l bits = (v4l) x;
-    v4l exponent = (bits >> 52) & 0x7ffLL;
+    v4l exponent = (v4l) (((v4u) x >> 52) & 0x7ffULL); // logical shift: SSE2 has no 64-bit arithmetic one
     v4d m = (v4d) ((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
-    const v4l above = m > splat (1.4142135623730951);
-    m = above ? m * 0.5 : m;
+    const v4l above = less<sse2Only> (splat (1.4142135623730951), m);
+    m = select (above, m * 0.5, m);
     exponent -= above; // "above" lanes are -1
     const v4d e = (v4d) (exponent | 0x4330000000000000LL) - splat (4503599627370496.0 + 1023.0);
 
@@ -52,10 +82,11 @@ ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
 
 /** e to the x for x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a Taylor
     polynomial of degree 10 in r, relative error below 1e-12. */
+template <bool sse2Only>
 ZARVEX_KERNEL_INLINE v4d vexp (v4d x)
 {
-    x = x < splat (-708.0) ? splat (-708.0) : x;
-    x = x > splat (709.0) ? splat (709.0) : x;
+    x = select (less<sse2Only> (x, splat (-708.0)), splat (-708.0), x);
+    x = select (less<sse2Only> (splat (709.0), x), splat (709.0), x);
 
     const v4d shifter = splat (6755399441055744.0); // 1.5 x 2^52: adding it rounds to an integer
     const v4d t = x * 1.4426950408889634 + shifter;
@@ -99,7 +130,7 @@ struct MeterLane
     }
 };
 
-template <bool linked>
+template <bool linked, bool sse2Only>
 ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float* right, int n, const KernelControls& k)
 {
     // The chain runs in four passes over pieces of up to 64 frames. Each pass carries at
@@ -187,8 +218,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
         // 2. Saturation (a muted band becomes 0 x its value) and the compressors' mean square.
         for (int i = 0; i < m; ++i)
         {
-            const v4d s12 = mute12 ? bands[i][0] * 0.0 : saturate (bands[i][0]);
-            const v4d s34 = mute34 ? bands[i][1] * 0.0 : saturate (bands[i][1]);
+            const v4d s12 = select (mute12, bands[i][0] * 0.0, saturate (bands[i][0]));
+            const v4d s34 = select (mute34, bands[i][1] * 0.0, saturate (bands[i][1]));
             bands[i][0] = s12;
             bands[i][1] = s34;
 
@@ -207,7 +238,7 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             for (int v = 0; v < vectors; ++v)
             {
                 const v4d next = p[v] + cAverage[v] * (meanSquare[v] - p[v]);
-                meanSquare[v] = cMuted[v] ? meanSquare[v] : next;
+                meanSquare[v] = select (cMuted[v], meanSquare[v], next);
                 levels[i][v] = meanSquare[v];
             }
         }
@@ -219,13 +250,13 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             {
                 // 20 log10 (sqrt (ms)): the 1e-25 that the compressor adds to the root is
                 // below double resolution next to a root of at least 3e-13.
-                const v4d keyDb = vlog (levels[i][v]) * 4.3429448190325182;
+                const v4d keyDb = vlog<sse2Only> (levels[i][v]) * 4.3429448190325182;
                 v4d over = keyDb - cThreshold[v];
-                over = over < splat (0.0) ? splat (0.0) : over;
+                over = select (less<sse2Only> (over, splat (0.0)), splat (0.0), over);
                 over += 1e-25;
-                const v4d c = over > envelope[v] ? cAttack[v] : cRelease[v];
+                const v4d c = select (less<sse2Only> (envelope[v], over), cAttack[v], cRelease[v]);
                 const v4d next = over + c * (envelope[v] - over);
-                envelope[v] = cMuted[v] ? envelope[v] : next;
+                envelope[v] = select (cMuted[v], envelope[v], next);
                 levels[i][v] = envelope[v];
             }
         }
@@ -237,7 +268,7 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             for (int v = 0; v < vectors; ++v)
             {
                 const v4d o = levels[i][v] - 1e-25;
-                gain[v] = vexp ((o * (o * cCurve[v] - 1.0)) * 0.11512925464970228);
+                gain[v] = vexp<sse2Only> ((o * (o * cCurve[v] - 1.0)) * 0.11512925464970228);
             }
 
             v4d gain12, gain34;
@@ -253,8 +284,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             }
 
             const v4d s12 = bands[i][0], s34 = bands[i][1];
-            const v4d out12 = mute12 ? s12 : ((s12 * 3.162278) * (gain12 * 2.16)) * 0.316228;
-            const v4d out34 = mute34 ? s34 : ((s34 * 3.162278) * (gain34 * 2.16)) * 0.316228;
+            const v4d out12 = select (mute12, s12, ((s12 * 3.162278) * (gain12 * 2.16)) * 0.316228);
+            const v4d out34 = select (mute34, s34, ((s34 * 3.162278) * (gain34 * 2.16)) * 0.316228);
 
             // Both channels side by side; every partial sum is rounded to float before
             // the next band is added.
@@ -294,8 +325,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
 
 void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true> (s, l, r, n, k);
-    else        runFrames<false> (s, l, r, n, k);
+    if (linked) runFrames<true, true> (s, l, r, n, k);
+    else        runFrames<false, true> (s, l, r, n, k);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -303,38 +334,76 @@ void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const Kerne
 __attribute__ ((target ("avx2,fma")))
 void runAvx2 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true> (s, l, r, n, k);
-    else        runFrames<false> (s, l, r, n, k);
+    if (linked) runFrames<true, false> (s, l, r, n, k);
+    else        runFrames<false, false> (s, l, r, n, k);
 }
 
 // The same loop with 32 vector registers, so nothing spills.
 __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma")))
 void runAvx512 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true> (s, l, r, n, k);
-    else        runFrames<false> (s, l, r, n, k);
+    if (linked) runFrames<true, false> (s, l, r, n, k);
+    else        runFrames<false, false> (s, l, r, n, k);
 }
+
+bool hasAvx512() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq");
+}
+
+bool hasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#endif
 
 using KernelFunction = void (*) (StereoKernel::State&, float*, float*, int, const KernelControls&, bool);
 
-KernelFunction chooseKernel()
+KernelFunction widestKernel() noexcept
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq"))
+#if ZARVEX_KERNEL_DISPATCH
+    if (hasAvx512())
         return runAvx512;
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? runAvx2 : runBaseline;
-}
+    if (hasAvx2())
+        return runAvx2;
 #endif
+    return runBaseline;
+}
+
+std::atomic<KernelFunction> selectedKernel { widestKernel() };
 } // namespace
+
+bool StereoKernel::selectInstructions (Instructions instructions) noexcept
+{
+    KernelFunction kernel = runBaseline;
+
+#if ZARVEX_KERNEL_DISPATCH
+    if (instructions == Instructions::avx2)
+    {
+        if (! hasAvx2())
+            return false;
+        kernel = runAvx2;
+    }
+    else if (instructions == Instructions::avx512)
+    {
+        if (! hasAvx512())
+            return false;
+        kernel = runAvx512;
+    }
+#else
+    if (instructions != Instructions::baseline)
+        return false;
+#endif
+
+    selectedKernel.store (kernel, std::memory_order_relaxed);
+    return true;
+}
 
 void StereoKernel::process (float* left, float* right, int n, const KernelControls& controls) noexcept
 {
-#if ZARVEX_KERNEL_DISPATCH
-    static const KernelFunction kernel = chooseKernel();
-    kernel (state, left, right, n, controls, controls.stereoLink);
-#else
-    runBaseline (state, left, right, n, controls, controls.stereoLink);
-#endif
+    selectedKernel.load (std::memory_order_relaxed) (state, left, right, n, controls, controls.stereoLink);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -53,6 +53,14 @@ public:
                 std::array<CompressorPair, 4>& perChannel,
                 LevelFollower& meter) const noexcept;
 
+    /** Builds of the kernel loop for different instruction sets; the widest one the
+        processor offers is chosen at start-up. */
+    enum class Instructions { baseline, avx2, avx512 };
+
+    /** Chooses a build for all kernels (tests and benchmarks compare them); false when
+        this processor lacks its instructions. */
+    static bool selectInstructions (Instructions instructions) noexcept;
+
     /** Processes n frames of left and right in place. */
     void process (float* left, float* right, int n, const KernelControls& controls) noexcept;
 

@@ -24,11 +24,26 @@ EngineSettings with (std::function<void (EngineSettings&)> change)
     return s;
 }
 
-class SignalEngineReference : public ::testing::TestWithParam<ReferenceCase> {};
+using Instructions = zarvex::StereoKernel::Instructions;
+
+std::string referenceCaseName (const ::testing::TestParamInfo<std::tuple<ReferenceCase, Instructions>>& testInfo)
+{
+    static const char* const instructionNames[] = { "baseline", "avx2", "avx512" };
+    return std::string (std::get<0> (testInfo.param).name) + "_" + instructionNames[(int) std::get<1> (testInfo.param)];
+}
+
+class SignalEngineReference : public ::testing::TestWithParam<std::tuple<ReferenceCase, Instructions>>
+{
+protected:
+    void TearDown() override { zarvex::StereoKernel::selectInstructions (Instructions::avx512) || zarvex::StereoKernel::selectInstructions (Instructions::avx2); }
+};
 
 TEST_P (SignalEngineReference, MatchesThePlainFormulasWithin1e6)
 {
-    const auto& settings = GetParam().settings;
+    const auto& settings = std::get<0> (GetParam()).settings;
+    if (! zarvex::StereoKernel::selectInstructions (std::get<1> (GetParam())))
+        GTEST_SKIP() << "instructions not available here";
+
     constexpr int blockSize = 512, blocks = 12;
     auto p = makeProcessor (settings, 48000.0, blockSize);
     ReferenceEngine reference (*p, blockSize);
@@ -65,7 +80,7 @@ TEST_P (SignalEngineReference, MatchesThePlainFormulasWithin1e6)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, SignalEngineReference,
-    ::testing::Values (
+    ::testing::Combine (::testing::Values (
         ReferenceCase { "defaultsLinked", EngineSettings {} },
         ReferenceCase { "defaultsUnlinked", with ([] (EngineSettings& s) { s.link = false; }) },
         ReferenceCase { "muteOddBandsDirectOff", with ([] (EngineSettings& s) { s.muted = { true, false, true, false }; s.direct = false; s.mix = 1.0f; }) },
@@ -74,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P (
         ReferenceCase { "twoTimesLinked", with ([] (EngineSettings& s) { s.factor = 2; }) },
         ReferenceCase { "fourTimesUnlinked", with ([] (EngineSettings& s) { s.factor = 4; s.link = false; }) },
         ReferenceCase { "sixteenTimesUnlinked", with ([] (EngineSettings& s) { s.factor = 16; s.link = false; s.mix = 1.0f; }) }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                        ::testing::Values (Instructions::baseline, Instructions::avx2, Instructions::avx512)),
+    referenceCaseName);
 
 TEST (SignalEngine, SampleBySampleEqualsBlock)
 {
