@@ -123,13 +123,15 @@ void SecondInstance (benchmark::State& state)
         state.PauseTiming();
         second->prepareToPlay (sampleRate, blockSize);
         waitForNoise (*second);
-        extraMegabytes += residentMegabytes() - before;
-        ++measured;
+        // Only the first one counts: later ones reuse the memory the allocator kept
+        // from the one before.
+        if (measured++ == 0)
+            extraMegabytes = residentMegabytes() - before;
         second.reset();
         state.ResumeTiming();
     }
 
-    state.counters["extra_MB"] = extraMegabytes / juce::jmax (1, measured);
+    state.counters["extra_MB"] = extraMegabytes;
 }
 
 BENCHMARK (SecondInstance)->Unit (benchmark::kMillisecond)->Iterations (5);

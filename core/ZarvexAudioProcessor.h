@@ -7,6 +7,7 @@
 #include "core/dsp/chunkware_simple/SimpleCompRms.h"
 #include "core/engine/StereoKernel.h"
 #include "core/noise/Playback.h"
+#include "core/resources/FilmStrips.h"
 #include "parameters/QuenzilParameterBool.h"
 #include "parameters/QuenzilParameterFloat.h"
 
@@ -68,6 +69,7 @@ public:
     quenzil::Playback noisePlayer;                                         // plays the embedded noise recording
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
+    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // keeps the process-wide decoded strips alive
     juce::Image bigKnobImage, bareKnobImage, smallKnobImage, meterImage;   // film strips for the panel
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16

@@ -3,7 +3,7 @@
 // per-sample chain and the bypass crossfade.
 #include "ZarvexAudioProcessor.h"
 
-#include "BinaryData.h"
+#include "core/resources/EmbeddedResources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +97,14 @@ void ZarvexAudioProcessor::configureBandFilters()
 
 void ZarvexAudioProcessor::installNoiseRecording()
 {
-    int size = 0;
-    const char* data = BinaryData::getNamedResource ("noiserecording_wav", size);
+    const auto recording = zarvex::resources::findByIdentifier ("noiserecording_wav");
 
-    if (data != nullptr && size > 0)
+    if (recording.isValid())
     {
         // The stream reads the embedded bytes in place; the reader owns it, or deletes it
         // when the recording cannot be read.
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            noisePlayer.getWavFormat().createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (noisePlayer.getWavFormat().createReaderFor (
+            new juce::MemoryInputStream (recording.data, (size_t) recording.size, false), true));
 
         if (reader != nullptr)
             noisePlayer.setReader (std::move (reader));

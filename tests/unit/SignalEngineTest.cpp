@@ -2,7 +2,7 @@
 #include "EngineTestSupport.h"
 #include "ReferenceEngine.h"
 
-#include <BinaryData.h>
+#include "core/resources/EmbeddedResources.h"
 
 using namespace zarvex::test;
 
@@ -196,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, SignalEngineIdentity,
 
 TEST (SignalEngine, DefaultsWithSilenceGiveHalfTheNoise)
 {
-    int size = 0;
-    if (BinaryData::getNamedResource ("noiserecording_wav", size) == nullptr)
+    if (! zarvex::resources::findByIdentifier ("noiserecording_wav").isValid())
         GTEST_SKIP() << "no noise recording embedded";
 
     // Both players start the recording at its beginning once loaded; the noise alone
