@@ -25,10 +25,19 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 
     loadUiSettings();
 
+    // Decoded once per process and shared by every instance (the pixels are not copied).
+    using zarvex::resources::FilmStrip;
+    bigKnobImage = sharedFilmStrips.get (FilmStrip::bigKnob);
+    bareKnobImage = sharedFilmStrips.get (FilmStrip::bare);
+    smallKnobImage = sharedFilmStrips.get (FilmStrip::smallKnob);
+    meterImage = sharedFilmStrips.get (FilmStrip::meter);
+
     for (size_t i = 0; i < oversamplers.size(); ++i)
         oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
             2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
 
+    configureBandFilters();
+    installNoiseRecording();
     createParameters();
 
     loadInitPreset();

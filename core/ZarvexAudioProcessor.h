@@ -2,6 +2,12 @@
 #pragma once
 
 #include "QuenzilProcessor.h"
+#include "core/dsp/LevelFollower.h"
+#include "core/dsp/SmoothedBiquad.h"
+#include "core/dsp/chunkware_simple/SimpleCompRms.h"
+#include "core/engine/StereoKernel.h"
+#include "core/noise/Playback.h"
+#include "core/resources/FilmStrips.h"
 #include "parameters/QuenzilParameterBool.h"
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
@@ -35,6 +41,13 @@ public:
     void setOversampling (int factor);
     void updateDspParameters();
     void processStereoBlock (juce::AudioBuffer<float>& buffer, int numSamples);
+    void processStereoSample (float& left, float& right);
+
+    /** Adds samples 0 to n - 1 of source channels 0 and 1 to those of destination. */
+    static void addBufferInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int n);
+
+    /** The output soft clipper: odd, slope about 1 at 0, bounded by about 1.0081. */
+    static float softClip (float x, float drive) noexcept;
 
     /** Copies the interface preferences from the settings files into the processor. */
     void loadUiSettings();
@@ -64,9 +77,15 @@ public:
     std::array<quenzil::QuenzilParameterFloat*, 4> bandVolumeParams {};    // band 1 to 4 volumes
     quenzil::QuenzilParameterBool* dspBypassParam = nullptr;               // "DSP Bypass"
 
+    std::array<SmoothedBiquad, 4> bandFilters;                             // low-pass 80 Hz, band-pass 1 kHz (unused), high-pass 3 kHz, 9 kHz
+    std::array<chunkware_simple::SimpleCompRms, 4> linkedCompressors;      // one per band, channels linked
+    std::array<std::array<chunkware_simple::SimpleCompRms, 2>, 4> channelCompressors; // one per band and channel
+    LevelFollower meter;                                                   // level shown by the panel's meter
     std::atomic<int> meterSource { 1 };                                    // 0: meter follows the input, else the output
+    quenzil::Playback noisePlayer;                                         // plays the embedded noise recording
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
+    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // keeps the process-wide decoded strips alive
     juce::Image bigKnobImage, bareKnobImage, smallKnobImage, meterImage;   // film strips for the panel
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16
@@ -78,6 +97,13 @@ public:
 
 private:
     void createParameters();
+    void configureBandFilters();
+    void installNoiseRecording();
+    void runKernel (float* left, float* right, int numFrames);
+    void sanitiseInput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    int oversamplerBlockSize = 0;                                          // block size the selected oversampler was prepared for
+    zarvex::StereoKernel kernel;                                           // the per-sample chain, run over spans of frames
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvexAudioProcessor)
 };

@@ -39,6 +39,8 @@ public:
     float getLevel() noexcept;
 
     double getRawLevel() const noexcept          { return level.load (std::memory_order_relaxed); }
+    /** For a caller that follows the level itself over a span of frames and hands it back. */
+    void setRawLevel (double l) noexcept         { level.store (l, std::memory_order_relaxed); }
     double getAttackCoefficient() const noexcept  { return attackCoefficient; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     double getAttackMs() const noexcept           { return attackMs; }

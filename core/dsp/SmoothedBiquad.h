@@ -79,6 +79,16 @@ public:
         return { b0[c], b1[c], b2[c], a1[c], a2[c] };
     }
 
+    /** The state of one channel, for a caller that runs several filters side by side
+        and hands their states back afterwards. */
+    double getState1 (int channel) const noexcept { return s1[channel != 0 ? 1 : 0]; }
+    double getState2 (int channel) const noexcept { return s2[channel != 0 ? 1 : 0]; }
+    void setState (int channel, double state1, double state2) noexcept
+    {
+        s1[channel != 0 ? 1 : 0] = state1;
+        s2[channel != 0 ? 1 : 0] = state2;
+    }
+
 private:
     void setPassThrough() noexcept;
     void clearState() noexcept;

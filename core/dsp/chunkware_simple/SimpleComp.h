@@ -35,6 +35,8 @@ public:
     double getThreshold() const noexcept   { return thresholdDb; }
     double getCurveFactor() const noexcept { return curveFactor; }
     double getEnvelopeDb() const noexcept  { return envelopeDb; }
+    /** For a caller that runs several compressors side by side and hands the states back. */
+    void setEnvelopeDb (double dB) noexcept { envelopeDb = dB; }
 
 protected:
     /** Advances the envelope with a key level in dB and returns the linear gain. */

@@ -37,6 +37,8 @@ public:
 
     const EnvelopeDetector& getAverager() const noexcept { return averager; }
     double getMeanSquare() const noexcept                { return meanSquare; }
+    /** For a caller that runs several compressors side by side and hands the states back. */
+    void setMeanSquare (double m) noexcept               { meanSquare = m; }
 
 private:
     EnvelopeDetector averager;   // 5 ms window of the mean square

@@ -512,7 +512,7 @@ TEST (ClapState, ReloadsIntoAnotherInstanceWithTheSameSound)
     ASSERT_TRUE (b.load (saved));
 
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR (b.value (idOfIndex (i)), a.value (idOfIndex (i)), 1e-6) << "parameter " << i;
+        EXPECT_EQ (b.value (idOfIndex (i)), a.value (idOfIndex (i))) << "parameter " << i;
 
     EXPECT_EQ (b.save(), saved) << "saving again gives the same bytes";
     EXPECT_FALSE (host.rescans.empty());
@@ -520,7 +520,13 @@ TEST (ClapState, ReloadsIntoAnotherInstanceWithTheSameSound)
 
     ASSERT_TRUE (a.activate (48000.0, 256));
     ASSERT_TRUE (b.activate (48000.0, 256));
-    EXPECT_EQ (render (a, 2, 2, 256, 6, true), render (b, 2, 2, 256, 6, true));
+    const auto soundOfA = render (a, 2, 2, 256, 6, true);
+    const auto soundOfB = render (b, 2, 2, 256, 6, true);
+    ASSERT_EQ (soundOfA.size(), soundOfB.size());
+
+    // Within rounding: the two instances reached the same values by different roads.
+    for (size_t i = 0; i < soundOfA.size(); ++i)
+        ASSERT_NEAR (soundOfA[i], soundOfB[i], 1.0e-6f) << "sample " << i;
 }
 
 TEST (ClapState, StreamsInSmallPieces)

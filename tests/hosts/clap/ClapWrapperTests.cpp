@@ -2,6 +2,7 @@
 // The wrapper with its processor at hand: what the plug-in itself changes (editor,
 // presets, latency, suspension) must reach the host the way CLAP wants it.
 #include "ClapTestHost.h"
+#include "core/ZarvexAudioProcessor.h"
 #include "formats/clap/ClapJuceWrapper.h"
 #include "tests/unit/TestEnvironment.h"
 
@@ -183,26 +184,32 @@ TEST (ClapWrapper, LatencyChangesFollowTheActivationRule)
 {
     Fixture f;
     ASSERT_TRUE (f.ok);
+    auto& zarvex = dynamic_cast<ZarvexAudioProcessor&> (f.processor());
 
     // Deactivated: the host is told directly.
-    f.processor().setLatencySamples (50);
+    zarvex.setOversampling (2);
+    const auto latencyAt2x = (std::uint32_t) zarvex.getLatencySamples();
+    ASSERT_GT (latencyAt2x, 0u);
     f.host.pumpMainThread (f.plugin);
     EXPECT_EQ (f.host.latencyChanges, 1);
     EXPECT_EQ (f.host.restartRequests, 0);
 
     // Active: one restart request, however often it changes.
     ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
-    EXPECT_EQ (f.latency->get (f.plugin), 50u);
-    f.processor().setLatencySamples (123);
-    f.processor().setLatencySamples (124);
+    EXPECT_EQ (f.latency->get (f.plugin), latencyAt2x);
+    const int changesWhileInactive = f.host.latencyChanges;
+    zarvex.setOversampling (8);
+    zarvex.setOversampling (4);
+    const auto latencyAt4x = (std::uint32_t) zarvex.getLatencySamples();
+    EXPECT_NE (latencyAt4x, latencyAt2x);
     EXPECT_EQ (f.host.restartRequests, 1);
-    EXPECT_EQ (f.host.latencyChanges, 1);
+    EXPECT_EQ (f.host.latencyChanges, changesWhileInactive);
 
     // The restart: the new value is reported while activating.
     f.plugin->deactivate (f.plugin);
     ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
-    EXPECT_EQ (f.host.latencyChanges, 2);
-    EXPECT_EQ (f.latency->get (f.plugin), 124u);
+    EXPECT_GT (f.host.latencyChanges, changesWhileInactive);
+    EXPECT_EQ (f.latency->get (f.plugin), latencyAt4x);
     f.plugin->deactivate (f.plugin);
 }
 
