@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -96,19 +97,38 @@ juce::String ZarvexAudioProcessor::getSettingsTag() const
 
 std::unique_ptr<juce::XmlElement> ZarvexAudioProcessor::createSettingsXml() const
 {
-    const juce::ScopedLock lock (getCallbackLock());
+    const auto& parameters = getParameters();
+    std::vector<float> values ((size_t) parameters.size());
+    int meterFollowsOutput = 1, oversampling = 1;
+    bool softClip = true, link = true;
+
+    {
+        // The snapshot is taken under the callback lock so that it never interleaves with
+        // a block, but only the plain reads: building the element allocates, and a CLAP
+        // block that finds the lock held plays silence, so the lock is held for as short
+        // a time as possible when a host saves state during playback.
+        const juce::ScopedLock lock (getCallbackLock());
+
+        for (int i = 0; i < parameters.size(); ++i)
+            values[(size_t) i] = parameters[i] != nullptr ? parameters[i]->getValue() : 0.0f;
+
+        meterFollowsOutput = meterSource.load();
+        oversampling = oversamplingFactor;
+        softClip = softClipEnabled.load();
+        link = stereoLink.load();
+    }
 
     auto xml = std::make_unique<juce::XmlElement> (getSettingsTag());
 
-    for (auto* parameter : getParameters())
-        if (parameter != nullptr)
-            xml->setAttribute (juce::Identifier (keyOf (*parameter)), (double) parameter->getValue());
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != nullptr)
+            xml->setAttribute (juce::Identifier (keyOf (*parameters[i])), (double) values[(size_t) i]);
 
     xml->setAttribute ("Version", versionText);
-    xml->setAttribute ("Meter", meterSource.load());
-    xml->setAttribute ("Oversample", oversamplingFactor);
-    xml->setAttribute ("Limiter", softClipEnabled.load() ? 1 : 0);
-    xml->setAttribute ("StereoLink", stereoLink.load() ? 1 : 0);
+    xml->setAttribute ("Meter", meterFollowsOutput);
+    xml->setAttribute ("Oversample", oversampling);
+    xml->setAttribute ("Limiter", softClip ? 1 : 0);
+    xml->setAttribute ("StereoLink", link ? 1 : 0);
     return xml;
 }
 
