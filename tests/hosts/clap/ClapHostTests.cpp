@@ -529,6 +529,29 @@ TEST (ClapState, ReloadsIntoAnotherInstanceWithTheSameSound)
         ASSERT_NEAR (soundOfA[i], soundOfB[i], 1.0e-6f) << "sample " << i;
 }
 
+TEST (ClapState, CarriesOptionsPresetNameAndLocks)
+{
+    TestHost host;
+    Instance a (host), b (host);
+
+    ASSERT_TRUE (a.load (stateBlobOf ("<Zarvex_SETTINGS Mix=\"0.25\" Meter=\"0\" Oversample=\"2\" Limiter=\"0\""
+                                      " StereoLink=\"0\" Preset=\"/presets/Warm &amp; Wide.qxp\""
+                                      " ParameterLock=\"Mix|Direct \"/>")));
+    const auto saved = a.save();
+    const std::string text (saved.begin(), saved.end());
+
+    for (const char* expected : { "Mix=\"0.25\"", "Meter=\"0\"", "Oversample=\"2\"", "Limiter=\"0\"",
+                                  "StereoLink=\"0\"", "Preset=\"/presets/Warm &amp; Wide.qxp\"",
+                                  "ParameterLock=\"Mix|Direct \"" })
+        EXPECT_NE (text.find (expected), std::string::npos) << expected << " missing from " << text;
+
+    ASSERT_TRUE (b.load (saved));
+    EXPECT_EQ (b.save(), saved);
+
+    ASSERT_TRUE (b.activate (48000.0, 256));
+    EXPECT_GT (b.latency->get (b.plugin), 0u) << "2x oversampling came back with its latency";
+}
+
 TEST (ClapState, StreamsInSmallPieces)
 {
     TestHost host;
@@ -672,8 +695,7 @@ TEST (ClapLatency, OversamplingChangeReachesTheHost)
         ASSERT_EQ (processBlock (instance, io, 256), abi::processContinue);
     }
 
-    if (host.restartRequests == 0 && instance.latency->get (instance.plugin) == 0 && ! hasOversampleState)
-        GTEST_SKIP() << "the processor does not oversample yet";
+    ASSERT_TRUE (hasOversampleState);
 
     EXPECT_EQ (host.restartRequests, 1) << "one restart request per change";
 
