@@ -919,7 +919,14 @@ bool ClapJuceWrapper::paramTextToValue (Id paramId, const char* display, double*
     if (entry == nullptr || display == nullptr || value == nullptr)
         return false;
 
-    const auto text = juce::String::fromUTF8 (display);
+    // A host's text is outside input: JUCE's UTF-8 reader trusts lead bytes and would read
+    // past the terminator of a malformed sequence, so such a text is refused first.
+    const auto length = std::strlen (display);
+
+    if (length > 1024 || ! juce::CharPointer_UTF8::isValidString (display, (int) length))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (display, (int) length);
 
     if (! isPlausibleText (*entry, text))
         return false;
