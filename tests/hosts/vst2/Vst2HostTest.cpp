@@ -6,6 +6,7 @@
 
 #include "HostedPlugin.h"
 #include "TestEnvironment.h"
+#include "X11Session.h"
 
 #include <cmath>
 
@@ -140,6 +141,7 @@ TEST (Vst2Host, StateChunkRestoresInAnotherInstance)
 
 int main (int argc, char** argv)
 {
+    zarvex::test::vst2::startX11Session();
     ::testing::InitGoogleTest (&argc, argv);
     zarvex::test::ScopedDataFolder dataFolder;
     juce::ScopedJuceInitialiser_GUI juce;
