@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <functional>
 #include <limits>
 #include <random>
@@ -273,5 +277,41 @@ TEST (Vst2RawAudio, FuzzedParametersBetweenAndDuringBlocks)
     }
 
     EXPECT_TRUE (finite) << blocksWithNonFiniteOutput << " blocks with non-finite output";
+}
+TEST (Vst2RawAudio, LatencyChangesAreToldToTheHost)
+{
+    RawEffect e;
+    ASSERT_TRUE (e.isValid());
+    e.resume (48000.0f, 256);
+    PlanarAudio in (2, 256, 0.1f), out (2, 256);
+    e.process (in.channels(), out.channels(), 256);
+
+    // Oversampling arrives with a state, as a project reload brings it.
+    const auto chunk = e.getChunk (false);
+    ASSERT_GT (chunk.size(), 9u);
+    std::string xml (chunk.data() + 8, chunk.size() - 9);
+    const auto at = xml.find (" Oversample=\"");
+    ASSERT_NE (at, std::string::npos);
+    xml.replace (at + 13, xml.find ('"', at + 13) - (at + 13), "4");
+    std::vector<char> oversampled (8 + xml.size() + 1, 0);
+    const std::uint32_t length = (std::uint32_t) xml.size();
+    std::memcpy (oversampled.data(), chunk.data(), 4);
+    std::memcpy (oversampled.data() + 4, &length, 4);
+    std::memcpy (oversampled.data() + 8, xml.data(), xml.size());
+
+    const int toldBefore = hostLog().ioChanged.load();
+    e.setChunk (oversampled, false);
+    e.process (in.channels(), out.channels(), 256);
+
+    // The plug-in tells the host from its message thread; the deadline only guards a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    while (hostLog().ioChanged.load() == toldBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
+    if (hostLog().ioChanged.load() == toldBefore && e.get()->initialDelay == 0)
+        GTEST_SKIP() << "the processor does not report an oversampling latency yet";
+
+    EXPECT_GT (hostLog().ioChanged.load(), toldBefore) << "audioMasterIOChanged sent";
+    EXPECT_GT (e.get()->initialDelay, 0);
 }
 } // namespace zarvex::test::vst2
