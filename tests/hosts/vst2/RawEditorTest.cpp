@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -41,6 +42,51 @@ bool idleUntilEvent (Display* display, const RawEffect& e, Accept&& accept)
 
     return false;
 }
+
+/** Plays blocks on a thread of its own while it lives, as a host's audio thread does;
+    stopped and joined on every way out of a test, failed assertions included. */
+class BackgroundAudio
+{
+public:
+    BackgroundAudio (RawEffect& effectToPlay, bool shouldRun) : effect (effectToPlay)
+    {
+        if (! shouldRun)
+            return;
+
+        effect.resume (48000.0f, 256);
+        thread = std::thread ([this]
+        {
+            PlanarAudio in (2, 256, 0.1f), out (2, 256);
+
+            while (! stopRequested.load())
+            {
+                effect.process (in.channels(), out.channels(), 256);
+                if (! out.isFinite (2, 256))
+                    clean = false;
+            }
+        });
+    }
+
+    ~BackgroundAudio() { stop(); }
+
+    /** Stops the thread; true when every block came out finite. */
+    bool stop()
+    {
+        if (thread.joinable())
+        {
+            stopRequested = true;
+            thread.join();
+            effect.suspend();
+        }
+
+        return clean.load();
+    }
+
+private:
+    RawEffect& effect;
+    std::atomic<bool> stopRequested { false }, clean { true };
+    std::thread thread;
+};
 
 struct HostWindow
 {
@@ -100,23 +146,7 @@ TEST (Vst2RawEditor, OpensIntoTheHostWindowRepeatedly)
         {
             SCOPED_TRACE (round);
             const bool withAudio = round >= 2;
-            std::atomic<bool> stopAudio { false }, audioClean { true };
-            std::thread audio;
-
-            if (withAudio)
-            {
-                e.resume (48000.0f, 256);
-                audio = std::thread ([&]
-                {
-                    PlanarAudio in (2, 256, 0.1f), out (2, 256);
-                    while (! stopAudio.load())
-                    {
-                        e.process (in.channels(), out.channels(), 256);
-                        if (! out.isFinite (2, 256))
-                            audioClean = false;
-                    }
-                });
-            }
+            BackgroundAudio audio (e, withAudio);
 
             ASSERT_NE (e.dispatch (abi::effEditOpen, 0, 0, (void*) host.window), 0);
 
@@ -156,13 +186,7 @@ TEST (Vst2RawEditor, OpensIntoTheHostWindowRepeatedly)
                     || (ev.type == ReparentNotify && ev.xreparent.window == child && ev.xreparent.parent != host.window);
             })) << "the editor window leaves the host window";
 
-            if (withAudio)
-            {
-                stopAudio = true;
-                audio.join();
-                EXPECT_TRUE (audioClean.load());
-                e.suspend();
-            }
+            EXPECT_TRUE (audio.stop()) << "the audio stayed clean";
         }
 
         // Closing the editor again, or idling without one, is harmless.

@@ -42,6 +42,14 @@ TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
         }
     });
 
+    // Stops the audio on every way out, failed assertions included.
+    struct AudioStopper
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~AudioStopper() { stop = true; if (thread.joinable()) thread.join(); }
+    } stopper { stopAudio, audio };
+
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
