@@ -4,33 +4,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostedPlugin.h"
 #include "TestEnvironment.h"
+#include "X11Session.h"
 
 #include <cmath>
 
 namespace
 {
-struct LoadedPlugin
-{
-    std::unique_ptr<juce::PluginDescription> description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
-LoadedPlugin loadPlugin (double sampleRate = 44100.0, int blockSize = 512)
-{
-    juce::VSTPluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ZARVEX_VST2_PATH);
-
-    LoadedPlugin loaded;
-    if (found.isEmpty())
-        return loaded;
-
-    loaded.description = std::make_unique<juce::PluginDescription> (*found[0]);
-    juce::String error;
-    loaded.instance = format.createInstanceFromDescription (*loaded.description, sampleRate, blockSize, error);
-    return loaded;
-}
+using zarvex::test::vst2::loadPlugin;
 
 float rms (const juce::AudioBuffer<float>& b, int channel)
 {
@@ -159,6 +141,7 @@ TEST (Vst2Host, StateChunkRestoresInAnotherInstance)
 
 int main (int argc, char** argv)
 {
+    zarvex::test::vst2::startX11Session();
     ::testing::InitGoogleTest (&argc, argv);
     zarvex::test::ScopedDataFolder dataFolder;
     juce::ScopedJuceInitialiser_GUI juce;

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor as JUCE's VST2 hosting opens it: a window of the host that embeds the
+// plug-in's own, opened and closed repeatedly, with audio and automation running.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "HostedPlugin.h"
+#include "X11Session.h"
+
+#include <atomic>
+#include <thread>
+
+namespace zarvex::test::vst2
+{
+TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
+{
+    if (! hasX11Display())
+        GTEST_SKIP() << "no X server";
+
+
+    auto plugin = loadPlugin (48000.0, 256);
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& p = *plugin.instance;
+    ASSERT_TRUE (p.hasEditor());
+    p.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stopAudio { false }, audioClean { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stopAudio.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, 0.1f * std::sin (0.02f * (float) i));
+            p.processBlock (buffer, midi);
+            if (! isFinite (buffer))
+                audioClean = false;
+        }
+    });
+
+    // Stops the audio on every way out, failed assertions included.
+    struct AudioStopper
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~AudioStopper() { stop = true; if (thread.joinable()) thread.join(); }
+    } stopper { stopAudio, audio };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 330);
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        // X errors are not counted here: JUCE's host paints over the embedded window by
+        // its handle and can be a step behind the plug-in when it closes; the bare host's
+        // test counts them where the host side is ours.
+        // The host's own message loop drives the embedded window and its idle calls;
+        // the parameters move as host automation would while the editor shows.
+        for (int step = 0; step < 10; ++step)
+        {
+            p.getParameters()[13]->setValue ((float) step / 9.0f);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        EXPECT_EQ (p.getActiveEditor(), editor.get());
+        editor->setVisible (false);
+        editor.reset();
+        EXPECT_EQ (p.getActiveEditor(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    stopAudio = true;
+    audio.join();
+    EXPECT_TRUE (audioClean.load());
+    p.releaseResources();
+}
+} // namespace zarvex::test::vst2
