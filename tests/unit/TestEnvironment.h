@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace zarvex::test
 {
@@ -23,10 +25,8 @@ public:
     };
 
     explicit ScopedDataFolder (Contents contents = Contents::newsSwitchedOff)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zarvex-test-", "", false))
+        : folder (makeUniqueFolder())
     {
-        folder.createDirectory();
         remember ("XDG_DATA_HOME", oldXdg, hadXdg);
         remember ("HOME", oldHome, hadHome);
         setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
@@ -47,6 +47,21 @@ public:
     juce::File getDataRoot() const { return folder.getChildFile ("data"); }
 
 private:
+    // mkdtemp picks and creates the folder in one step, so test processes that CTest
+    // runs side by side never share a folder.
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("zarvex-test-XXXXXX").getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) != nullptr)
+            return juce::File (juce::String (pattern));
+
+        auto fallback = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("zarvex-test-", "", false);
+        fallback.createDirectory();
+        return fallback;
+    }
+
     void keepNewsOffTheNetwork() const
     {
         const auto settingsFolder = getDataRoot().getChildFile ("Brindlewax").getChildFile ("Settings");
