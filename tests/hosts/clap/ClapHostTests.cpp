@@ -30,10 +30,11 @@ namespace
 
     bool isSwitch (int index) { return index <= 4 || index == bypassIndex; }
 
+    // Hosts and validators reject outputs that are not finite or that are subnormal.
     bool allFinite (const std::vector<float>& samples)
     {
         for (float s : samples)
-            if (! std::isfinite (s))
+            if (! std::isfinite (s) || std::fpclassify (s) == FP_SUBNORMAL)
                 return false;
 
         return true;
@@ -377,13 +378,13 @@ TEST (ClapAudio, ProcessesEveryLayoutRateAndBlockSize)
     const Layout layouts[] { { 0, 2, 2 }, { 1, 1, 1 }, { 2, 1, 2 } };
 
     for (const auto& layout : layouts)
-        for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double rate : { 1000.0, 1234.5678, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
         {
             TestHost host;
             Instance instance (host);
             ASSERT_TRUE (instance.portsConfig->select (instance.plugin, layout.config));
 
-            for (std::uint32_t block : { 1u, 17u, 512u, 4096u })
+            for (std::uint32_t block : { 1u, 17u, 512u, 4096u, 32768u })
             {
                 SCOPED_TRACE (testing::Message() << layout.ins << "->" << layout.outs << " at " << rate << " Hz, block " << block);
                 ASSERT_TRUE (instance.activate (rate, block));
