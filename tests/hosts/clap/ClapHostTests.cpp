@@ -238,7 +238,13 @@ TEST (ClapParams, TextRoundTripIsStable)
                 << "parameter " << i << " text '" << first << "'";
             EXPECT_GE (back, 0.0);
             EXPECT_LE (back, 1.0);
-            EXPECT_EQ (instance.text (id, back), first) << "parameter " << i << " value " << v << " -> " << back;
+            const auto second = instance.text (id, back);
+            EXPECT_EQ (second, first) << "parameter " << i << " value " << v << " -> " << back;
+
+            // One more hop must land on the very same value.
+            double again = -1.0;
+            ASSERT_TRUE (instance.params->textToValue (instance.plugin, id, second.c_str(), &again));
+            EXPECT_EQ (again, back) << "parameter " << i << " text '" << second << "'";
         }
     }
 }
