@@ -363,6 +363,13 @@ TEST (ClapAudio, PortsFollowTheSelectedConfiguration)
         EXPECT_EQ (in.channelCount, config.mainInputChannelCount);
         EXPECT_EQ (out.channelCount, config.mainOutputChannelCount);
         EXPECT_NE (out.flags & abi::audioPortIsMain, 0u);
+        EXPECT_NE (in.flags & abi::audioPortIsMain, 0u);
+        EXPECT_EQ (config.inputPortCount, 1u);
+        EXPECT_EQ (config.outputPortCount, 1u);
+        EXPECT_TRUE (config.hasMainInput);
+        EXPECT_TRUE (config.hasMainOutput);
+        EXPECT_STREQ (config.mainInputPortType, in.portType);
+        EXPECT_STREQ (config.mainOutputPortType, out.portType);
         EXPECT_EQ (in.inPlacePair == out.id, in.channelCount == out.channelCount);
         EXPECT_STREQ (out.portType, out.channelCount == 1 ? "mono" : "stereo");
     }
