@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The audio thread must not allocate: this test binary counts every operator new made
+// while a block is processed on the counting thread.
+#include <gtest/gtest.h>
+
+#include "core/ZarvexAudioProcessor.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<int> allocationsWhileCounting { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        allocationsWhileCounting.fetch_add (1);
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+struct CountAllocations
+{
+    CountAllocations() { allocationsWhileCounting = 0; countingThisThread = true; }
+    ~CountAllocations() { countingThisThread = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (RealtimeSafety, TheCounterSeesAnAllocation)
+{
+    CountAllocations counting;
+    auto* block = new std::vector<float> (16);
+    delete block;
+    EXPECT_EQ (allocationsWhileCounting.load(), 2);
+}
+
+TEST (RealtimeSafety, ProcessingAllocatesNothingAtAnyFactorOrLayout)
+{
+    struct Case { int factor; bool linked; int inputs, outputs; };
+    const Case cases[] = {
+        { 1, true, 2, 2 }, { 2, false, 2, 2 }, { 4, true, 1, 1 }, { 8, false, 1, 2 }, { 16, false, 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.factor << "x, " << c.inputs << " -> " << c.outputs);
+        std::unique_ptr<ZarvexAudioProcessor> p (dynamic_cast<ZarvexAudioProcessor*> (createPluginFilter()));
+        ASSERT_NE (p, nullptr);
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.inputs));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.outputs));
+        ASSERT_TRUE (p->setBusesLayout (layout));
+
+        p->stereoLink = c.linked;
+        p->setOversampling (c.factor);
+        p->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (juce::jmax (c.inputs, c.outputs), 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+            // Parameter changes between blocks, as host automation brings them, and a trip
+            // through the bypass crossfade.
+            p->mixParam->setValueNotifyingHost ((float) (block % 7) / 7.0f);
+            p->compAttackParam->setValueNotifyingHost ((float) (block % 5) / 5.0f);
+            p->noiseParam->setValueNotifyingHost ((float) (block % 3) / 3.0f);
+            p->dspBypassParam->setValueNotifyingHost (block >= 10 && block < 20 ? 1.0f : 0.0f);
+
+            CountAllocations counting;
+            p->processBlock (buffer, midi);
+            ASSERT_EQ (allocationsWhileCounting.load(), 0) << "block " << block;
+        }
+    }
+}
