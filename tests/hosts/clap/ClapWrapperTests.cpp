@@ -11,9 +11,37 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <thread>
+
+namespace
+{
+// Counts every operator new made on a thread while it is marked, so that a block's
+// processing can be shown to allocate nothing.
+thread_local bool countingThisThread = false;
+std::atomic<int> allocationsWhileCounting { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        allocationsWhileCounting.fetch_add (1);
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace zarvex::test::clap
 {
@@ -114,6 +142,49 @@ TEST (ClapWrapper, EditorChangesReachTheHostThroughFlush)
     OutputList again;
     f.params->flush (f.plugin, nullptr, again.get());
     EXPECT_TRUE (again.events.empty()) << "each change is sent once";
+}
+
+TEST (ClapWrapper, ProcessingWithHostEventsAllocatesNothing)
+{
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 256));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+
+    for (bool inPlace : { true, false })
+        for (int block = 0; block < 20; ++block)
+        {
+            AudioIo io (2, 2, 256, inPlace);
+            io.fillSignal ((std::uint64_t) block * 256);
+            OutputList out;
+            out.events.reserve (64);
+            EventList in;
+            in.addGesture (0, f.id (mixIndex), true);
+            in.addValue (10, f.id (mixIndex), (block % 10) / 10.0);
+            in.addValue (100, f.id (4), (block % 4) / 4.0);
+            in.addValue (200, f.id (14), block >= 5 && block < 10 ? 1.0 : 0.0);
+            in.addGesture (255, f.id (mixIndex), false);
+
+            abi::Process p {};
+            p.framesCount = 256;
+            p.audioInputs = &io.inputBuffer;
+            p.audioInputsCount = 1;
+            p.audioOutputs = &io.outputBuffer;
+            p.audioOutputsCount = 1;
+            p.inEvents = in.get();
+            p.outEvents = out.get();
+
+            allocationsWhileCounting = 0;
+            countingThisThread = true;
+            const auto status = f.plugin->process (f.plugin, &p);
+            countingThisThread = false;
+
+            ASSERT_EQ (status, abi::processContinue);
+            EXPECT_EQ (allocationsWhileCounting.load(), 0) << (inPlace ? "in place" : "out of place") << ", block " << block;
+        }
+
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
 }
 
 TEST (ClapWrapper, ChangesWhileProcessingTravelWithTheNextBlock)
