@@ -3,6 +3,7 @@
 
 #include "formats/clap/ClapEditorHost.h"
 #include "formats/clap/ClapMessageLoop.h"
+#include "core/settings/SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -599,19 +600,22 @@ void ClapJuceWrapper::sendOutputEvents (const OutputEvents* out)
 
         const auto bits = pendingForHost[i].exchange (0);
         const auto& entry = params[i];
+        std::remove_const_t<decltype (bits)> notSent = 0;
 
         auto pushGesture = [&] (EventType type)
         {
             EventParamGesture gesture {};
             gesture.header = { (std::uint32_t) sizeof (EventParamGesture), 0, coreEventSpace, (std::uint16_t) type, 0 };
             gesture.paramId = entry.id;
-            out->tryPush (out, &gesture.header);
+            return out->tryPush (out, &gesture.header);
         };
 
         if ((bits & pendingBegin) != 0 && ! gestureOpen[i])
         {
-            pushGesture (eventParamGestureBegin);
-            gestureOpen[i] = true;
+            if (pushGesture (eventParamGestureBegin))
+                gestureOpen[i] = true;
+            else
+                notSent |= pendingBegin;
         }
 
         if ((bits & pendingValue) != 0)
@@ -625,14 +629,22 @@ void ClapJuceWrapper::sendOutputEvents (const OutputEvents* out)
             change.channel = -1;
             change.key = -1;
             change.value = toHostValue (entry, entry.parameter->getValue());
-            out->tryPush (out, &change.header);
+
+            if (! out->tryPush (out, &change.header))
+                notSent |= pendingValue;
         }
 
         if ((bits & pendingEnd) != 0 && gestureOpen[i])
         {
-            pushGesture (eventParamGestureEnd);
-            gestureOpen[i] = false;
+            if (pushGesture (eventParamGestureEnd))
+                gestureOpen[i] = false;
+            else
+                notSent |= pendingEnd;
         }
+
+        // A full host queue keeps what it refused for the next call.
+        if (notSent != 0)
+            pendingForHost[i].fetch_or (notSent);
     }
 }
 
@@ -723,6 +735,10 @@ void ClapJuceWrapper::onMainThread()
         fdBridge->sync();
 
     notifyListenersOfHostChanges();
+
+    // A host without timer support gives JUCE no other chance to run its messages.
+    if (timerId == invalidId)
+        dispatchPendingJuceMessages();
 }
 
 //==============================================================================
@@ -982,8 +998,9 @@ float ClapJuceWrapper::valueShowingText (const juce::AudioProcessorParameter& pa
 
 void ClapJuceWrapper::paramFlush (const InputEvents* in, const OutputEvents* out)
 {
-    // Flush never runs beside process: while processing, the blocks do its work.
-    if (! initialised.load() || processing.load())
+    // The host never calls flush at the same time as process, but it may call it between
+    // blocks while processing; the changes are applied either way.
+    if (! initialised.load())
         return;
 
     const juce::ScopedValueSetter<bool> onAudioThread (insideProcess, active.load());
@@ -1094,9 +1111,11 @@ bool ClapJuceWrapper::isCompleteStateBlob (const juce::MemoryBlock& state)
         || bytes[headerSize + textLength] != 0)
         return false;
 
-    juce::XmlDocument document (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + headerSize), (int) textLength));
-    const auto xml = document.getDocumentElement();
-    return xml != nullptr && document.getLastParseError().isEmpty();
+    // Host state is outside input: read with the same guarded parser as every other
+    // outside XML (no DOCTYPE or entities, no descent into nested elements).
+    const auto xml = quenzil::SafeXml::parseText (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + headerSize),
+                                                                           (int) textLength));
+    return xml != nullptr;
 }
 
 //==============================================================================

@@ -92,6 +92,63 @@ INSTANTIATE_TEST_SUITE_P (
                         ::testing::Values (Instructions::baseline, Instructions::avx2, Instructions::avx512)),
     referenceCaseName);
 
+// The sound must not depend on the processor it runs on: every build of the kernel gives
+// the very same samples as the baseline one.
+TEST (SignalEngine, EveryInstructionSetSoundsBitForBitTheSame)
+{
+    struct Case { int factor; bool link; };
+    const Case cases[] = { { 1, true }, { 1, false }, { 4, false } };
+
+    for (const auto& c : cases)
+    {
+        EngineSettings settings;
+        settings.factor = c.factor;
+        settings.link = c.link;
+        settings.noise = 0.0f;
+
+        auto render = [&] (Instructions instructions)
+        {
+            zarvex::StereoKernel::selectInstructions (instructions);
+            auto p = makeProcessor (settings, 48000.0, 512);
+            auto signal = makeSignal (512 * 8);
+            juce::MidiBuffer midi;
+
+            for (int b = 0; b < 8; ++b)
+            {
+                if (b == 3)
+                {
+                    // Glides of the per-frame gains while the blocks run.
+                    p->inputParam->setValue (0.8f);
+                    p->mixParam->setValue (0.9f);
+                    p->bandVolumeParams[2]->setValue (0.1f);
+                }
+
+                juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, b * 512, 512);
+                p->processBlock (block, midi);
+            }
+
+            return signal;
+        };
+
+        const auto baseline = render (Instructions::baseline);
+
+        for (auto wider : { Instructions::avx2, Instructions::avx512 })
+        {
+            if (! zarvex::StereoKernel::selectInstructions (wider))
+                continue;
+
+            const auto other = render (wider);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < baseline.getNumSamples(); ++i)
+                    ASSERT_EQ (other.getSample (ch, i), baseline.getSample (ch, i))
+                        << c.factor << "x, linked " << c.link << ", build " << (int) wider << ", channel " << ch << ", sample " << i;
+        }
+    }
+
+    zarvex::StereoKernel::selectInstructions (Instructions::avx512) || zarvex::StereoKernel::selectInstructions (Instructions::avx2);
+}
+
 TEST (SignalEngine, SampleBySampleEqualsBlock)
 {
     EngineSettings s;

@@ -329,7 +329,7 @@ TEST (ClapParams, EventsSetValuesInOrder)
     EXPECT_TRUE (allFinite (io.output (0)));
 }
 
-TEST (ClapParams, FlushAppliesWhileInactive)
+TEST (ClapParams, FlushAppliesWhileInactiveAndBetweenBlocks)
 {
     TestHost host;
     Instance instance (host);
@@ -339,6 +339,11 @@ TEST (ClapParams, FlushAppliesWhileInactive)
 
     // Null lists are tolerated.
     instance.params->flush (instance.plugin, nullptr, nullptr);
+
+    // Between blocks while processing, a flush is applied too.
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    instance.flushValues ({ { output, 0.7 } });
+    EXPECT_NEAR (instance.value (output), 0.7, 1e-6);
 }
 
 //==============================================================================
@@ -564,6 +569,22 @@ TEST (ClapState, CarriesOptionsPresetNameAndLocks)
 
     ASSERT_TRUE (b.activate (48000.0, 256));
     EXPECT_GT (b.latency->get (b.plugin), 0u) << "2x oversampling came back with its latency";
+}
+
+TEST (ClapState, DeeplyNestedStateDoesNotExhaustTheStack)
+{
+    TestHost host;
+    Instance instance (host);
+
+    std::string nested = "<Zarvex_SETTINGS Mix=\"0.25\">";
+    for (int i = 0; i < 60000; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 60000; ++i)
+        nested += "</a>";
+    nested += "</Zarvex_SETTINGS>";
+
+    instance.load (stateBlobOf (nested));
+    EXPECT_TRUE (instance.load (stateBlobOf ("<Zarvex_SETTINGS Mix=\"0.5\"/>"))) << "still alive and loading";
 }
 
 TEST (ClapState, StreamsInSmallPieces)
