@@ -301,7 +301,11 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
 
             const v2f dry = { l[i], r[i] };
             lr = lr + k.noise[f];
-            lr = (lr - dry) * k.mix[f] + dry;
+            // The mix is single precision, step by step: the product is kept from being
+            // fused with the sum, so every processor rounds it alike.
+            v2f wet = (lr - dry) * k.mix[f];
+            asm ("" : "+x" (wet));
+            lr = wet + dry;
             lr = (k.output[f] * trim) * lr;
 
             if (! meterOnInput)
