@@ -5,6 +5,7 @@
 #include "core/ZarvexAudioProcessor.h"
 #include "formats/clap/ClapJuceWrapper.h"
 #include "tests/unit/TestEnvironment.h"
+#include "tests/unit/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +17,6 @@
 #include <new>
 #include <mutex>
 #include <thread>
-
-namespace
-{
-// Counts every operator new made on a thread while it is marked, so that a block's
-// processing can be shown to allocate nothing.
-thread_local bool countingThisThread = false;
-std::atomic<int> allocationsWhileCounting { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        allocationsWhileCounting.fetch_add (1);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace zarvex::test::clap
 {
@@ -174,13 +149,14 @@ TEST (ClapWrapper, ProcessingWithHostEventsAllocatesNothing)
             p.inEvents = in.get();
             p.outEvents = out.get();
 
-            allocationsWhileCounting = 0;
-            countingThisThread = true;
-            const auto status = f.plugin->process (f.plugin, &p);
-            countingThisThread = false;
+            decltype (f.plugin->process (f.plugin, nullptr)) status {};
+            {
+                CountAllocations counting;
+                status = f.plugin->process (f.plugin, &p);
+            }
 
             ASSERT_EQ (status, abi::processContinue);
-            EXPECT_EQ (allocationsWhileCounting.load(), 0) << (inPlace ? "in place" : "out of place") << ", block " << block;
+            EXPECT_EQ (zarvex::test::allocationsWhileCounting.load(), 0) << (inPlace ? "in place" : "out of place") << ", block " << block;
         }
 
     f.plugin->stopProcessing (f.plugin);
