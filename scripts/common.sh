@@ -8,7 +8,7 @@ ZARVEX_PACKAGES=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgl-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth libgl1-mesa-dri
 )
 
 zarvex_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
