@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zarvex::test
@@ -44,6 +48,36 @@ inline void ignoreWindowManagerXErrors()
 
     juce::ignoreUnused (installed);
 }
+
+/** This test process's turn with the X display's input focus, held while it lives.
+
+    CTest runs test processes side by side on one display. A window that takes the input
+    focus takes it from the others, and JUCE then ends their keyboard focus and closes
+    their popup menus; so the processes that need the focus take turns through a lock on
+    the test program's own file, which the system releases even if a process dies. */
+class ScopedInputFocusTurn
+{
+public:
+    ScopedInputFocusTurn() : descriptor (open ("/proc/self/exe", O_RDONLY | O_CLOEXEC))
+    {
+        if (descriptor >= 0)
+            while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~ScopedInputFocusTurn()
+    {
+        if (descriptor >= 0)
+        {
+            flock (descriptor, LOCK_UN);
+            close (descriptor);
+        }
+    }
+
+private:
+    int descriptor; // the test program's file, locked during the turn
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedInputFocusTurn)
+};
 
 /** A plain top-level window on the X display that holds the components under test and
     receives their mouse and key events through its peer, as X input would arrive. */
@@ -230,6 +264,7 @@ struct ParameterRecorder : public juce::AudioProcessorParameter::Listener
 class KnobFixture : public ::testing::Test
 {
 protected:
+    ScopedInputFocusTurn focusTurn; // first in, last out: the window lives inside the turn
     ZarvexAudioProcessor processor;
     TestWindow window;
     MouseDriver mouse { window };
@@ -279,3 +314,4 @@ protected:
     void deliverMessages() { pumpPending(); }
 };
 } // namespace zarvex::test
+

@@ -81,6 +81,8 @@ struct ValueBubbleCase
     juce::Rectangle<int> expected; // relative to the knob's top left
 };
 
+void PrintTo (const ValueBubbleCase& c, std::ostream* os) { *os << c.name; }
+
 class ValueBubblePlacement : public BubbleFixture, public ::testing::WithParamInterface<ValueBubbleCase> {};
 
 TEST_P (ValueBubblePlacement, SitsCentredUnderTheKnob)
@@ -123,6 +125,8 @@ struct EditBoxCase
     float offsetX, offsetY;
     juce::Rectangle<int> expected; // relative to the knob's top left
 };
+
+void PrintTo (const EditBoxCase& c, std::ostream* os) { *os << c.name; }
 
 class EditBoxPlacement : public BubbleFixture, public ::testing::WithParamInterface<EditBoxCase> {};
 
@@ -388,6 +392,8 @@ struct ClosingPressCase
     int displayMode;
     int closeInterval;
 };
+
+void PrintTo (const ClosingPressCase& c, std::ostream* os) { *os << c.name; }
 
 class EditBoxClosedByAPress : public BubbleFixture, public ::testing::WithParamInterface<ClosingPressCase> {};
 

@@ -70,6 +70,8 @@ struct FrameCase
     int frame;
 };
 
+void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 class KnobFrameForValue : public KnobFixture, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P (KnobFrameForValue, DrawsTheStripFrameOfTheValue)
@@ -142,6 +144,8 @@ struct GuardCase
     double valueSpan;
     int frame;
 };
+
+void PrintTo (const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobFrameGuard : public KnobFixture, public ::testing::WithParamInterface<GuardCase> {};
 
@@ -221,6 +225,8 @@ struct WheelCase
     double expected;
 };
 
+void PrintTo (const WheelCase& c, std::ostream* os) { *os << c.name; }
+
 class KnobWheel : public KnobFixture, public ::testing::WithParamInterface<WheelCase> {};
 
 TEST_P (KnobWheel, OneNotchTurnsByItsShareOfTheRange)
@@ -261,6 +267,8 @@ struct ResetCase
     ResetGesture gesture;
     int displayMode;
 };
+
+void PrintTo (const ResetCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobReset : public KnobFixture, public ::testing::WithParamInterface<ResetCase> {};
 
@@ -344,6 +352,8 @@ struct TypedCase
     float expected; // normalised value afterwards; below 0: unchanged
     const char* shown;
 };
+
+void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobEditBoxTyping : public KnobFixture, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -458,8 +468,13 @@ TEST_P (KnobLabelTyping, TypedTextSetsTheSliderOrNothing)
     processor.inputParam->setValueNotifyingHost (0.5f);
     auto& k = makeInputKnob (QuenzilKnob::label, 2);
 
+    // A double-click on the label edits it; it does not reset the knob.
+    k.setValue (0.25, juce::dontSendNotification);
     mouse.doubleClick (window.getLocalPoint (&k.valueLabel, k.valueLabel.getLocalBounds().getCentre()).toFloat());
     ASSERT_TRUE (k.valueLabel.isBeingEdited());
+    EXPECT_NEAR (k.getValue(), 0.25, 1e-9);
+    k.setValue (0.5, juce::dontSendNotification);
+    pumpPending();
     recorder.clear();
 
     auto* editor = k.valueLabel.getCurrentTextEditor();
@@ -545,6 +560,8 @@ struct LockCase
     bool locked, excluded, iconShown;
     const char* message;
 };
+
+void PrintTo (const LockCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobLockResult : public KnobFixture, public ::testing::WithParamInterface<LockCase> {};
 
@@ -643,6 +660,8 @@ struct OtherPressCase
     OtherPress press;
 };
 
+void PrintTo (const OtherPressCase& c, std::ostream* os) { *os << c.name; }
+
 class KnobPressNotForTheSlider : public KnobFixture, public ::testing::WithParamInterface<OtherPressCase> {};
 
 TEST_P (KnobPressNotForTheSlider, TurnsNothingWhenDragged)
@@ -694,6 +713,8 @@ struct SwapCase
     bool swapped;
     bool leftPressOpensMenu;
 };
+
+void PrintTo (const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 class KnobSwappedButtons : public KnobFixture, public ::testing::WithParamInterface<SwapCase> {};
 

@@ -286,13 +286,11 @@ void QuenzilKnob::mouseDown (const juce::MouseEvent& event)
     }
 
     mouseHeld = true;
-    sliderSawPress = false;
 
     if (mods.isAltDown())
     {
         // The slider resets to its double-click value when pressed with exactly its
         // single-click modifier, as one synchronous change between a drag start and end.
-        sliderSawPress = true;
         juce::Slider::mouseDown (withModifiers (e, juce::ModifierKeys (juce::ModifierKeys::altModifier)
                                                        .withFlags (mods.withOnlyMouseButtons().getRawFlags())));
         return;
@@ -328,7 +326,6 @@ void QuenzilKnob::mouseDown (const juce::MouseEvent& event)
         showValueBubble();
     }
 
-    sliderSawPress = true;
     juce::Slider::mouseDown (withModifiers (e, mods));
 }
 
@@ -339,10 +336,9 @@ void QuenzilKnob::mouseDrag (const juce::MouseEvent& event)
 
     mouseHeld = true;
 
-    // A press that opened the edit box or the menu was never the slider's: a drag
-    // after it must not move the value from a stale starting point.
-    if (sliderSawPress)
-        juce::Slider::mouseDrag (e);
+    // After a press that the slider never saw (edit box, menu) its drag handling
+    // moves nothing: its last drag has ended.
+    juce::Slider::mouseDrag (e);
 
     if (displayMode == label)
     {
@@ -387,10 +383,7 @@ void QuenzilKnob::mouseUp (const juce::MouseEvent& event)
             valueBubble->startTimer (500);
     }
 
-    if (sliderSawPress)
-        juce::Slider::mouseUp (event.getEventRelativeTo (this));
-
-    sliderSawPress = false;
+    juce::Slider::mouseUp (event.getEventRelativeTo (this));
 }
 
 void QuenzilKnob::mouseDoubleClick (const juce::MouseEvent& e)

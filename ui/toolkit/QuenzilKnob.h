@@ -166,8 +166,6 @@ private:
     void setLocked (bool shouldBeLocked);
     juce::Rectangle<int> getValueLabelBounds (bool beingEdited) const;
 
-    bool sliderSawPress = false; // the slider handled the current press, so it may see its drag and release
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenzilKnob)
 };
 } // namespace quenzil
