@@ -220,6 +220,9 @@ void QuenzilButton::timerCallback()
 
 void QuenzilButton::showLockMenu()
 {
+    // The button's look-and-feel of the moment, also when it was set up before it joined
+    // the panel whose look-and-feel it inherits: the menu then opens inside that panel.
+    lockMenu.setLookAndFeel (&getLookAndFeel());
     lockMenu.clear();
     lockmenu::addItems (lockMenu, locked, findColour (juce::Label::textColourId));
 
