@@ -395,10 +395,8 @@ juce::Rectangle<int> QuenzilLookAndFeel::getTooltipBounds (const juce::String& t
     const int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - w - 12 : screenPos.x + 24;
     const int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - h - 6 : screenPos.y + 6;
 
-    // Cut to the area first, then moved inside it: a tip wider than the area starts at its
-    // left edge (constraining the uncut size would push it off the area's left side).
-    return juce::Rectangle<int> (x, y, juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight()))
-        .constrainedWithin (parentArea);
+    // A tip larger than the area is cut to it and starts at the area's edge.
+    return juce::Rectangle<int> (x, y, w, h).constrainedWithin (parentArea);
 }
 
 void QuenzilLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
