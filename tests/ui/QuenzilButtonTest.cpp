@@ -260,6 +260,9 @@ struct PressCase
     int clicks;
 };
 
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const PressCase& c, std::ostream* os) { *os << c.name; }
+
 class ButtonPress : public ButtonTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P (ButtonPress, OpensTheLockMenuOrPressesTheButton)
@@ -433,6 +436,9 @@ struct ResultCase
     bool iconShown;
     const char* message; // null: none
 };
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 class ButtonLockResult : public ButtonTest, public ::testing::WithParamInterface<ResultCase> {};
 
@@ -619,6 +625,9 @@ struct ScaleCase
     int expectedScale;
     int width, height;
 };
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale; }
 
 class ButtonScale : public ButtonTest, public ::testing::WithParamInterface<ScaleCase> {};
 

@@ -57,6 +57,9 @@ struct ColourCase
     juce::uint32 argb;
 };
 
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const ColourCase& c, std::ostream* os) { *os << c.name; }
+
 class LookAndFeelColour : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P (LookAndFeelColour, HasItsValue)
@@ -130,6 +133,9 @@ struct FaceCase
     FontSpec font;
     const char* style; // of the face the font resolves to
 };
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const FaceCase& c, std::ostream* os) { *os << c.name; }
 
 class LookAndFeelFace : public ::testing::TestWithParam<FaceCase> {};
 
@@ -214,6 +220,9 @@ struct ComboCase
     int columns;
 };
 
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const ComboCase& c, std::ostream* os) { *os << c.name; }
+
 class LookAndFeelComboBox : public ::testing::TestWithParam<ComboCase> {};
 
 TEST_P (LookAndFeelComboBox, FontTextAreaAndListFollowTheName)
@@ -263,6 +272,9 @@ struct LabelCase
     FontSpec ownFont;
     FontExpectation expected; // height 0: the point height of the label's own font
 };
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class LookAndFeelLabel : public ::testing::TestWithParam<LabelCase> {};
 
@@ -478,6 +490,9 @@ struct TooltipCase
     bool left;  // placed left of the mouse (else right)
     bool above; // placed above the mouse (else below)
 };
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const TooltipCase& c, std::ostream* os) { *os << c.name; }
 
 class LookAndFeelTooltipPlacement : public ::testing::TestWithParam<TooltipCase> {};
 
