@@ -113,7 +113,7 @@ TEST (LookAndFeel, KeepsTheOtherColoursOfVersion3)
 
 // ---------------------------------------------------------------------------------------
 /** A font described without making it: fonts may only be made once JUCE is running. */
-struct FontSpec
+struct FontDescription
 {
     const char* typefaceName; // null: none of its own
     float height;
@@ -130,7 +130,7 @@ struct FontSpec
 struct FaceCase
 {
     const char* name;
-    FontSpec font;
+    FontDescription font;
     const char* style; // of the face the font resolves to
 };
 
@@ -269,7 +269,7 @@ struct LabelCase
 {
     const char* name;
     const char* componentName;
-    FontSpec ownFont;
+    FontDescription ownFont;
     FontExpectation expected; // height 0: the point height of the label's own font
 };
 
