@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -260,6 +262,20 @@ struct ParameterRecorder : public juce::AudioProcessorParameter::Listener
     int gestureEdges = 0;      // gesture begins and ends
 };
 
+/** The look-and-feel the window (standing in for the panel) gives the knob. */
+enum class Look
+{
+    juceDefault, // none installed: JUCE's default look
+    quenzil      // the processor's own look-and-feel, as the editor installs it
+};
+
+inline std::string lookName (Look look)
+{
+    return look == Look::quenzil ? "QuenzilLook" : "JuceLook";
+}
+
+inline const auto everyLook = ::testing::Values (Look::juceDefault, Look::quenzil);
+
 /** A processor, a window and one knob in it, with its owner's ears attached. */
 class KnobFixture : public ::testing::Test
 {
@@ -283,6 +299,15 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         pumpPending();
         knob.reset();
+        window.setLookAndFeel (nullptr);
+    }
+
+    /** Installs a look on the window, which knobs made afterwards take for themselves,
+        their bubbles, their label and their menu, as they do in the panel. */
+    void useLook (Look look)
+    {
+        lookInUse = look == Look::quenzil ? processor.lookAndFeel.get() : nullptr;
+        window.setLookAndFeel (lookInUse);
     }
 
     /** Makes the knob for a parameter and strip, adds it to the window at (100, 60) with
@@ -296,6 +321,10 @@ protected:
         knob->initKnob (parameter, strip, resources::filmStripFrames, 100, 60);
         knob->bubbleParent = &window;
         window.addAndMakeVisible (*knob);
+
+        if (lookInUse != nullptr)
+            knob->setLabelAndMenuLookAndFeel (lookInUse);
+
         knob->addListener (&recorder);
         knob->addActionListener (&recorder);
         return *knob;
@@ -312,6 +341,48 @@ protected:
 
     /** Action messages are posted: lets those already sent arrive. */
     void deliverMessages() { pumpPending(); }
+
+    juce::LookAndFeel* lookInUse = nullptr; // installed by useLook, or none
+};
+
+/** The fixture run once with each look. */
+class KnobLookFixture : public KnobFixture, public ::testing::WithParamInterface<Look>
+{
+protected:
+    void SetUp() override
+    {
+        KnobFixture::SetUp();
+        useLook (GetParam());
+    }
+};
+
+/** A table of cases, each run once with each look. */
+template <typename Case>
+class KnobCaseFixture : public KnobFixture, public ::testing::WithParamInterface<std::tuple<Case, Look>>
+{
+protected:
+    void SetUp() override
+    {
+        KnobFixture::SetUp();
+        useLook (std::get<1> (this->GetParam()));
+    }
+
+    const Case& testCase() const { return std::get<0> (this->GetParam()); }
+};
+
+/** Test names: the case's name, then the look's. */
+struct CaseAndLookName
+{
+    template <typename Info>
+    std::string operator() (const Info& info) const
+    {
+        return std::string (std::get<0> (info.param).name) + "_" + lookName (std::get<1> (info.param));
+    }
+};
+
+struct LookName
+{
+    std::string operator() (const ::testing::TestParamInfo<Look>& info) const { return lookName (info.param); }
 };
 } // namespace zarvex::test
 

@@ -227,8 +227,12 @@ TEST_F (BubbleFixture, ValueBubbleDrawsInTheBubbleColoursOfTheKnob)
 
     for (int y = 0; y < shot.getHeight(); ++y)
         for (int x = 0; x < shot.getWidth(); ++x)
-            if (const auto pixel = shot.getPixelAt (x, y); pixel.getRed() > 0xc0 && pixel.getGreen() > 0xc0 && pixel.getBlue() < 0x80)
+        {
+            const auto pixel = shot.getPixelAt (x, y);
+
+            if (pixel.getRed() > 0xc0 && pixel.getGreen() > 0xc0 && pixel.getBlue() < 0x80)
                 ++textPixels;
+        }
 
     EXPECT_GT (textPixels, 5);
 
@@ -260,11 +264,56 @@ TEST_F (BubbleFixture, EditBoxDrawsTheSameBubbleBody)
 }
 
 //==============================================================================
-// Fades and timers.
+// Fades and timers, with each look.
 
-TEST_F (BubbleFixture, ValueBubbleFadesInOnPressAndOut500msAfterRelease)
+/** The panel's big knob at scale 2 (70 x 70), in the window's look. */
+class BubbleTimers : public KnobLookFixture
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
+protected:
+    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.bigKnobImage, displayMode, 2); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Looks, BubbleTimers, everyLook, LookName());
+
+bool isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+TEST_P (BubbleTimers, ValueBubbleTakesTheLooksPopupFontAndColours)
+{
+    const bool makers = GetParam() == Look::quenzil;
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
+    k.showValueBubble();
+    auto& b = *k.valueBubble;
+
+    // The maker's pop-up font is 14 high (truncate (14 x 1.6) + 3), JUCE's 15.
+    EXPECT_EQ (b.getHeight(), makers ? 25 : 27);
+    EXPECT_EQ (b.getWidth(), k.getLookAndFeel().getSliderPopupFont (k).getStringWidth (b.text) + 21);
+
+    const auto background = makers ? juce::Colour (0xf2d2d2d2)
+                                   : juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::BubbleComponent::backgroundColourId);
+    const auto text = makers ? juce::Colour (0xff202020)
+                             : juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::TooltipWindow::textColourId);
+
+    const auto shot = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (isNear (shot.getPixelAt (4, shot.getHeight() / 2), background, 1))
+        << shot.getPixelAt (4, shot.getHeight() / 2).toDisplayString (true);
+
+    int textPixels = 0;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (isNear (shot.getPixelAt (x, y), text, 24))
+                ++textPixels;
+
+    EXPECT_GT (textPixels, 5);
+}
+
+TEST_P (BubbleTimers, ValueBubbleFadesInOnPressAndOut500msAfterRelease)
+{
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
 
     mouse.press (knobCentre(), left);
     ASSERT_NE (k.valueBubble.get(), nullptr);
@@ -288,9 +337,9 @@ TEST_F (BubbleFixture, ValueBubbleFadesInOnPressAndOut500msAfterRelease)
     EXPECT_EQ (b.getAlpha(), 0.0f);
 }
 
-TEST_F (BubbleFixture, ReshowingDuringTheFadeOutStartsAgainFromTransparent)
+TEST_P (BubbleTimers, ReshowingDuringTheFadeOutStartsAgainFromTransparent)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
     mouse.click (knobCentre(), left);
     auto& b = *k.valueBubble;
     ASSERT_TRUE (pumpUntil ([&] { return ! b.isVisible(); }));
@@ -307,9 +356,9 @@ TEST_F (BubbleFixture, ReshowingDuringTheFadeOutStartsAgainFromTransparent)
     mouse.release (knobCentre());
 }
 
-TEST_F (BubbleFixture, ValueBubbleTimersForLeavingAndWheeling)
+TEST_P (BubbleTimers, ValueBubbleTimersForLeavingAndWheeling)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
 
     // A bubble made by the wheel waits for the mouse to leave.
     mouse.wheel (knobCentre(), 50.0f / 256.0f);
@@ -330,9 +379,9 @@ TEST_F (BubbleFixture, ValueBubbleTimersForLeavingAndWheeling)
     ASSERT_TRUE (pumpUntil ([&] { return ! b.isVisible(); }));
 }
 
-TEST_F (BubbleFixture, BubbleHiddenWhileItsParentIsHiddenComesBackOnTheNextUse)
+TEST_P (BubbleTimers, BubbleHiddenWhileItsParentIsHiddenComesBackOnTheNextUse)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
     k.showValueBubble();
     auto& b = *k.valueBubble;
     ASSERT_TRUE (pumpUntil ([&] { return ! b.animator.isAnimating(); }));
@@ -348,9 +397,9 @@ TEST_F (BubbleFixture, BubbleHiddenWhileItsParentIsHiddenComesBackOnTheNextUse)
     EXPECT_NEAR (b.getAlpha(), 0.95f, 0.5f / 255.0f);
 }
 
-TEST_F (BubbleFixture, PopupLives500msAfterReleaseAndTheNextPressBuildsANewOne)
+TEST_P (BubbleTimers, PopupLives500msAfterReleaseAndTheNextPressBuildsANewOne)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::popup);
+    auto& k = makeBigKnob (QuenzilKnob::popup);
 
     mouse.press (knobCentre(), left);
     ASSERT_NE (k.popupDisplay.get(), nullptr);
@@ -369,9 +418,9 @@ TEST_F (BubbleFixture, PopupLives500msAfterReleaseAndTheNextPressBuildsANewOne)
     mouse.release (knobCentre());
 }
 
-TEST_F (BubbleFixture, PopupTimersForLeavingAndWheeling)
+TEST_P (BubbleTimers, PopupTimersForLeavingAndWheeling)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::popup);
+    auto& k = makeBigKnob (QuenzilKnob::popup);
 
     mouse.wheel (knobCentre(), 50.0f / 256.0f);
     ASSERT_NE (k.popupDisplay.get(), nullptr);
@@ -395,18 +444,22 @@ struct ClosingPressCase
 
 void PrintTo (const ClosingPressCase& c, std::ostream* os) { *os << c.name; }
 
-class EditBoxClosedByAPress : public BubbleFixture, public ::testing::WithParamInterface<ClosingPressCase> {};
+class EditBoxClosedByAPress : public KnobCaseFixture<ClosingPressCase>
+{
+protected:
+    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.bigKnobImage, displayMode, 2); }
+};
 
 TEST_P (EditBoxClosedByAPress, ClosesAfterTheModesDelay)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, GetParam().displayMode);
+    auto& k = makeBigKnob (testCase().displayMode);
     mouse.click (knobCentre(), shiftLeft);
     auto& box = *k.editBubble;
     ASSERT_TRUE (pumpUntil ([&] { return ! box.animator.isAnimating(); }));
 
     mouse.press (knobCentre(), left);
     EXPECT_TRUE (box.isTimerRunning());
-    EXPECT_EQ (box.getTimerInterval(), GetParam().closeInterval);
+    EXPECT_EQ (box.getTimerInterval(), testCase().closeInterval);
     EXPECT_TRUE (box.isVisible());
     mouse.release (knobCentre());
 
@@ -421,12 +474,12 @@ const ClosingPressCase closingPressCases[] = {
     { "Bubble", QuenzilKnob::bubble, 250 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Modes, EditBoxClosedByAPress, ::testing::ValuesIn (closingPressCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Modes, EditBoxClosedByAPress,
+                          ::testing::Combine (::testing::ValuesIn (closingPressCases), everyLook), CaseAndLookName());
 
-TEST_F (BubbleFixture, DragClosesTheEditBoxAtOnce)
+TEST_P (BubbleTimers, DragClosesTheEditBoxAtOnce)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
     mouse.click (knobCentre(), shiftLeft);
     auto& box = *k.editBubble;
     ASSERT_TRUE (pumpUntil ([&] { return ! box.animator.isAnimating(); }));
@@ -448,9 +501,9 @@ TEST_F (BubbleFixture, DragClosesTheEditBoxAtOnce)
     EXPECT_NEAR (box.getAlpha(), 0.95f, 0.5f / 255.0f);
 }
 
-TEST_F (BubbleFixture, EscapeClosesTheEditBoxAfter250msAndLosingFocusAfter500ms)
+TEST_P (BubbleTimers, EscapeClosesTheEditBoxAfter250msAndLosingFocusAfter500ms)
 {
-    auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::popup);
+    auto& k = makeBigKnob (QuenzilKnob::popup);
     juce::TextEditor elsewhere;
     elsewhere.setBounds (300, 10, 100, 24);
     window.addAndMakeVisible (elsewhere);

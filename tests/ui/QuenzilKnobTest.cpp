@@ -60,6 +60,11 @@ void closeMenus()
 }
 } // namespace
 
+/** Single tests, each run once with each look. */
+class KnobBehaviour : public KnobLookFixture {};
+
+INSTANTIATE_TEST_SUITE_P (Looks, KnobBehaviour, everyLook, LookName());
+
 //==============================================================================
 // The frame drawn for a value.
 
@@ -72,17 +77,17 @@ struct FrameCase
 
 void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobFrameForValue : public KnobFixture, public ::testing::WithParamInterface<FrameCase> {};
+class KnobFrameForValue : public KnobCaseFixture<FrameCase> {};
 
 TEST_P (KnobFrameForValue, DrawsTheStripFrameOfTheValue)
 {
     auto& k = makeInputKnob();
-    k.setValue (GetParam().value, juce::dontSendNotification);
+    k.setValue (testCase().value, juce::dontSendNotification);
 
     const auto matches = framesMatching (snapshotOf (k), processor.bigKnobImage, zarvex::resources::filmStripFrames);
 
     ASSERT_EQ (matches.size(), 1u) << "the snapshot must equal exactly one frame";
-    EXPECT_EQ (matches[0], GetParam().frame);
+    EXPECT_EQ (matches[0], testCase().frame);
 }
 
 const FrameCase frameCases[] = {
@@ -93,10 +98,10 @@ const FrameCase frameCases[] = {
     { "QuarterTruncates", 0.2539, 32 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Values, KnobFrameForValue, ::testing::ValuesIn (frameCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Values, KnobFrameForValue, ::testing::Combine (::testing::ValuesIn (frameCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, EveryKnobParameterShowsTheFrameOfItsDefault)
+TEST_P (KnobBehaviour, EveryKnobParameterShowsTheFrameOfItsDefault)
 {
     struct Knob
     {
@@ -127,7 +132,7 @@ TEST_F (KnobFixture, EveryKnobParameterShowsTheFrameOfItsDefault)
     }
 }
 
-TEST_F (KnobFixture, SharesTheProcessorsStripInsteadOfCopyingIt)
+TEST_P (KnobBehaviour, SharesTheProcessorsStripInsteadOfCopyingIt)
 {
     auto& k = makeInputKnob();
 
@@ -147,19 +152,19 @@ struct GuardCase
 
 void PrintTo (const GuardCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobFrameGuard : public KnobFixture, public ::testing::WithParamInterface<GuardCase> {};
+class KnobFrameGuard : public KnobCaseFixture<GuardCase> {};
 
 TEST_P (KnobFrameGuard, KeepsTheFrameInsideTheStrip)
 {
     auto& k = makeInputKnob();
-    k.setValue (GetParam().value, juce::dontSendNotification);
-    k.valueSpan = GetParam().valueSpan;
+    k.setValue (testCase().value, juce::dontSendNotification);
+    k.valueSpan = testCase().valueSpan;
 
-    EXPECT_EQ (k.getFrameIndex(), GetParam().frame);
+    EXPECT_EQ (k.getFrameIndex(), testCase().frame);
 
     const auto matches = framesMatching (snapshotOf (k), processor.bigKnobImage, zarvex::resources::filmStripFrames);
     ASSERT_EQ (matches.size(), 1u);
-    EXPECT_EQ (matches[0], GetParam().frame);
+    EXPECT_EQ (matches[0], testCase().frame);
 }
 
 // (A slider cannot hold a value that is not a number: juce::Slider's own value
@@ -172,10 +177,10 @@ const GuardCase guardCases[] = {
     { "ZeroSpan", 0.7, 0.0, 0 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Values, KnobFrameGuard, ::testing::ValuesIn (guardCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Values, KnobFrameGuard, ::testing::Combine (::testing::ValuesIn (guardCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, StripThatFailedToLoadDrawsNothing)
+TEST_P (KnobBehaviour, StripThatFailedToLoadDrawsNothing)
 {
     auto& k = makeKnob (processor.inputParam, juce::Image());
 
@@ -191,7 +196,7 @@ TEST_F (KnobFixture, StripThatFailedToLoadDrawsNothing)
 //==============================================================================
 // Turning: the knob changes only its slider value; the owner's gesture points frame it.
 
-TEST_F (KnobFixture, DragOf125PixelsUpFromHalfReachesOneInsideOneGesture)
+TEST_P (KnobBehaviour, DragOf125PixelsUpFromHalfReachesOneInsideOneGesture)
 {
     auto& k = makeInputKnob();
     const float parameterBefore = processor.inputParam->getValue();
@@ -227,16 +232,16 @@ struct WheelCase
 
 void PrintTo (const WheelCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobWheel : public KnobFixture, public ::testing::WithParamInterface<WheelCase> {};
+class KnobWheel : public KnobCaseFixture<WheelCase> {};
 
 TEST_P (KnobWheel, OneNotchTurnsByItsShareOfTheRange)
 {
     auto& k = makeInputKnob();
     k.setValue (0.5, juce::dontSendNotification);
 
-    mouse.wheel (knobCentre(), GetParam().delta);
+    mouse.wheel (knobCentre(), testCase().delta);
 
-    EXPECT_NEAR (k.getValue(), GetParam().expected, 1e-9);
+    EXPECT_NEAR (k.getValue(), testCase().expected, 1e-9);
     EXPECT_EQ (recorder.events.joinIntoString (" "), "start value end");
 }
 
@@ -245,10 +250,10 @@ const WheelCase wheelCases[] = {
     { "NotchDown", -50.0f / 256.0f, 0.5 - 0.029296875 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Notches, KnobWheel, ::testing::ValuesIn (wheelCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Notches, KnobWheel, ::testing::Combine (::testing::ValuesIn (wheelCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, WheelOnTheEndStaysAtTheEnd)
+TEST_P (KnobBehaviour, WheelOnTheEndStaysAtTheEnd)
 {
     auto& k = makeInputKnob();
     k.setValue (1.0, juce::dontSendNotification);
@@ -270,15 +275,15 @@ struct ResetCase
 
 void PrintTo (const ResetCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobReset : public KnobFixture, public ::testing::WithParamInterface<ResetCase> {};
+class KnobReset : public KnobCaseFixture<ResetCase> {};
 
 TEST_P (KnobReset, ReturnsToTheParametersDefault)
 {
     processor.mixParam->setValueNotifyingHost (0.9f);
-    auto& k = makeKnob (processor.mixParam, processor.bigKnobImage, GetParam().displayMode);
+    auto& k = makeKnob (processor.mixParam, processor.bigKnobImage, testCase().displayMode);
     ASSERT_NEAR (k.getValue(), 0.9, 1e-6);
 
-    if (GetParam().gesture == ResetGesture::altPress)
+    if (testCase().gesture == ResetGesture::altPress)
     {
         mouse.press (knobCentre(), left.withFlags (juce::ModifierKeys::altModifier));
         EXPECT_NEAR (k.getValue(), processor.mixParam->getDefaultValue(), 1e-9);
@@ -306,13 +311,13 @@ const ResetCase resetCases[] = {
     { "DoubleClickLabel", ResetGesture::doubleClick, QuenzilKnob::label },
 };
 
-INSTANTIATE_TEST_SUITE_P (Gestures, KnobReset, ::testing::ValuesIn (resetCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Gestures, KnobReset, ::testing::Combine (::testing::ValuesIn (resetCases), everyLook),
+                          CaseAndLookName());
 
 //==============================================================================
 // The edit box.
 
-TEST_F (KnobFixture, ShiftPressOpensTheEditBoxWithoutTurning)
+TEST_P (KnobBehaviour, ShiftPressOpensTheEditBoxWithoutTurning)
 {
     auto& k = makeInputKnob();
 
@@ -331,7 +336,7 @@ TEST_F (KnobFixture, ShiftPressOpensTheEditBoxWithoutTurning)
     EXPECT_FALSE (k.mouseHeld);
 }
 
-TEST_F (KnobFixture, KnobWithoutParameterOffersNoEditBox)
+TEST_P (KnobBehaviour, KnobWithoutParameterOffersNoEditBox)
 {
     auto& k = makeKnob (nullptr, processor.bigKnobImage);
 
@@ -355,7 +360,7 @@ struct TypedCase
 
 void PrintTo (const TypedCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobEditBoxTyping : public KnobFixture, public ::testing::WithParamInterface<TypedCase> {};
+class KnobEditBoxTyping : public KnobCaseFixture<TypedCase> {};
 
 TEST_P (KnobEditBoxTyping, ReturnWritesTheParameterWithoutAGesture)
 {
@@ -368,19 +373,19 @@ TEST_P (KnobEditBoxTyping, ReturnWritesTheParameterWithoutAGesture)
     ASSERT_NE (k.editBubble.get(), nullptr);
     ASSERT_TRUE (k.editBubble->editor.hasKeyboardFocus (false));
 
-    typeKeys (window, GetParam().typed);
-    EXPECT_EQ (k.editBubble->editor.getText(), GetParam().typed);
+    typeKeys (window, testCase().typed);
+    EXPECT_EQ (k.editBubble->editor.getText(), testCase().typed);
     EXPECT_FLOAT_EQ (processor.inputParam->getValue(), 0.5f) << "nothing changes before Return";
 
     pressKey (window, juce::KeyPress::returnKey);
-    ASSERT_TRUE (pumpUntil ([&] { return k.editBubble->editor.getText() != GetParam().typed || ! host.values.empty(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return k.editBubble->editor.getText() != testCase().typed || ! host.values.empty(); }));
 
-    const bool changes = GetParam().expected >= 0.0f;
-    const float expected = changes ? GetParam().expected : 0.5f;
+    const bool changes = testCase().expected >= 0.0f;
+    const float expected = changes ? testCase().expected : 0.5f;
     EXPECT_NEAR (processor.inputParam->getValue(), expected, 1e-5);
     EXPECT_EQ (host.values.size(), changes ? 1u : 0u);
     EXPECT_EQ (host.gestureEdges, 0);
-    EXPECT_EQ (k.editBubble->editor.getText(), GetParam().shown);
+    EXPECT_EQ (k.editBubble->editor.getText(), testCase().shown);
     EXPECT_TRUE (std::isfinite (processor.inputParam->getValue()));
 
     // The box stays open for the next entry, everything selected.
@@ -402,10 +407,10 @@ const TypedCase typedCases[] = {
     { "TooLargeForAFloat", "1e39", -1.0f, "0.0 dB" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Texts, KnobEditBoxTyping, ::testing::ValuesIn (typedCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Texts, KnobEditBoxTyping, ::testing::Combine (::testing::ValuesIn (typedCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, EditValueMenuItemOpensTheEditBoxAsShiftDoes)
+TEST_P (KnobBehaviour, EditValueMenuItemOpensTheEditBoxAsShiftDoes)
 {
     auto& k = makeInputKnob();
 
@@ -419,7 +424,7 @@ TEST_F (KnobFixture, EditValueMenuItemOpensTheEditBoxAsShiftDoes)
 //==============================================================================
 // The value label (display mode label).
 
-TEST_F (KnobFixture, LabelShowsTheNameUntilHoveredThenTheValue)
+TEST_P (KnobBehaviour, LabelShowsTheNameUntilHoveredThenTheValue)
 {
     auto& k = makeInputKnob (QuenzilKnob::label, 2);
     EXPECT_EQ (k.getBounds(), juce::Rectangle<int> (100, 60, 70, 91));
@@ -446,7 +451,7 @@ TEST_F (KnobFixture, LabelShowsTheNameUntilHoveredThenTheValue)
     EXPECT_EQ (k.valueLabel.getText(), "0.0 dB");
 }
 
-TEST_F (KnobFixture, LabelFollowsADragAndAWheelAtOnce)
+TEST_P (KnobBehaviour, LabelFollowsADragAndAWheelAtOnce)
 {
     auto& k = makeInputKnob (QuenzilKnob::label, 2);
     const auto start = mouse.centreOf (k).translated (0.0f, -20.0f);
@@ -461,7 +466,7 @@ TEST_F (KnobFixture, LabelFollowsADragAndAWheelAtOnce)
     EXPECT_EQ (k.valueLabel.getText(), k.getTextFromValue (0.5 - 0.029296875));
 }
 
-class KnobLabelTyping : public KnobFixture, public ::testing::WithParamInterface<TypedCase> {};
+class KnobLabelTyping : public KnobCaseFixture<TypedCase> {};
 
 TEST_P (KnobLabelTyping, TypedTextSetsTheSliderOrNothing)
 {
@@ -480,33 +485,33 @@ TEST_P (KnobLabelTyping, TypedTextSetsTheSliderOrNothing)
     auto* editor = k.valueLabel.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
     editor->selectAll();
-    typeKeys (window, GetParam().typed);
+    typeKeys (window, testCase().typed);
     pressKey (window, juce::KeyPress::returnKey);
 
     ASSERT_TRUE (pumpUntil ([&] { return ! k.valueLabel.isBeingEdited(); }));
-    const bool changes = GetParam().expected >= 0.0f;
+    const bool changes = testCase().expected >= 0.0f;
 
     if (changes)
     {
         // Sent asynchronously, so the owner writes the parameter later.
         ASSERT_TRUE (pumpUntil ([&] { return ! recorder.values.empty(); }));
-        EXPECT_NEAR (recorder.values.back(), GetParam().expected, 1e-5);
+        EXPECT_NEAR (recorder.values.back(), testCase().expected, 1e-5);
     }
 
     pumpPending();
-    EXPECT_NEAR (k.getValue(), changes ? GetParam().expected : 0.5, 1e-5);
+    EXPECT_NEAR (k.getValue(), changes ? testCase().expected : 0.5, 1e-5);
     EXPECT_EQ (recorder.values.empty(), ! changes);
-    EXPECT_EQ (k.valueLabel.getText(), GetParam().shown);
+    EXPECT_EQ (k.valueLabel.getText(), testCase().shown);
     EXPECT_FLOAT_EQ (processor.inputParam->getValue(), 0.5f) << "the knob leaves the parameter to its owner";
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, KnobLabelTyping, ::testing::ValuesIn (typedCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Texts, KnobLabelTyping, ::testing::Combine (::testing::ValuesIn (typedCases), everyLook),
+                          CaseAndLookName());
 
 //==============================================================================
 // Context menu and locks.
 
-TEST_F (KnobFixture, RightClickShowsEditValueAndTheLockSubMenu)
+TEST_P (KnobBehaviour, RightClickShowsEditValueAndTheLockSubMenu)
 {
     auto& k = makeInputKnob();
     ASSERT_TRUE (k.editable && k.lockable && k.lockExcludesFromRandom);
@@ -533,7 +538,7 @@ TEST_F (KnobFixture, RightClickShowsEditValueAndTheLockSubMenu)
     EXPECT_FALSE (k.locked) << "a dismissed menu changes nothing";
 }
 
-TEST_F (KnobFixture, LockedKnobsMenuOffersUnlockWithTheLockedIcon)
+TEST_P (KnobBehaviour, LockedKnobsMenuOffersUnlockWithTheLockedIcon)
 {
     auto& k = makeInputKnob();
     k.handlePopupMenuResult (quenzil::lockmenu::lockItem);
@@ -563,11 +568,11 @@ struct LockCase
 
 void PrintTo (const LockCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobLockResult : public KnobFixture, public ::testing::WithParamInterface<LockCase> {};
+class KnobLockResult : public KnobCaseFixture<LockCase> {};
 
 TEST_P (KnobLockResult, AppliesTheItemAndTellsTheOwner)
 {
-    const auto& c = GetParam();
+    const auto& c = testCase();
     auto& k = makeInputKnob();
     k.lockable = c.lockable;
     k.lockExcludesFromRandom = c.excludes;
@@ -595,10 +600,10 @@ const LockCase lockCases[] = {
     { "DismissedMenu", true, true, false, 0, false, false, false, "" },
 };
 
-INSTANTIATE_TEST_SUITE_P (Items, KnobLockResult, ::testing::ValuesIn (lockCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Items, KnobLockResult, ::testing::Combine (::testing::ValuesIn (lockCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, LockIconIsDrawnAtTheTopLeftOnlyWhileLocked)
+TEST_P (KnobBehaviour, LockIconIsDrawnAtTheTopLeftOnlyWhileLocked)
 {
     auto& k = makeInputKnob();
     const auto unlocked = snapshotOf (k);
@@ -622,7 +627,7 @@ TEST_F (KnobFixture, LockIconIsDrawnAtTheTopLeftOnlyWhileLocked)
     EXPECT_EQ (framesMatching (again, processor.bigKnobImage, zarvex::resources::filmStripFrames), std::vector<int> { 64 });
 }
 
-TEST_F (KnobFixture, MenuResultForADeletedKnobIsDropped)
+TEST_P (KnobBehaviour, MenuResultForADeletedKnobIsDropped)
 {
     makeInputKnob();
     mouse.click (knobCentre(), right);
@@ -636,7 +641,7 @@ TEST_F (KnobFixture, MenuResultForADeletedKnobIsDropped)
     EXPECT_TRUE (recorder.messages.isEmpty());
 }
 
-TEST_F (KnobFixture, RightClickOnAPlainKnobDoesNothing)
+TEST_P (KnobBehaviour, RightClickOnAPlainKnobDoesNothing)
 {
     auto& k = makeInputKnob (QuenzilKnob::plain);
     EXPECT_FALSE (k.editable || k.lockable || k.lockExcludesFromRandom);
@@ -652,17 +657,16 @@ TEST_F (KnobFixture, RightClickOnAPlainKnobDoesNothing)
     EXPECT_EQ (k.popupDisplay.get(), nullptr);
 }
 
-enum class OtherPress { shift, menu };
-
 struct OtherPressCase
 {
     const char* name;
-    OtherPress press;
+    int pressFlags; // buttons and keys of the press
+    int heldKeys;   // keys still held while dragging
 };
 
 void PrintTo (const OtherPressCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobPressNotForTheSlider : public KnobFixture, public ::testing::WithParamInterface<OtherPressCase> {};
+class KnobPressNotForTheSlider : public KnobCaseFixture<OtherPressCase> {};
 
 TEST_P (KnobPressNotForTheSlider, TurnsNothingWhenDragged)
 {
@@ -676,25 +680,25 @@ TEST_P (KnobPressNotForTheSlider, TurnsNothingWhenDragged)
     ASSERT_NEAR (turned, 0.6, 1e-9);
     recorder.clear();
 
-    const auto keys = GetParam().press == OtherPress::shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
-                                                            : juce::ModifierKeys();
-    mouse.press (knobCentre().translated (10.0f, 0.0f), (GetParam().press == OtherPress::shift ? left : right).withFlags (keys.getRawFlags()));
-    mouse.drag (knobCentre().translated (10.0f, -60.0f), keys);
-    mouse.release (knobCentre().translated (10.0f, -60.0f));
+    const auto start = knobCentre().translated (10.0f, 0.0f);
+    mouse.press (start, juce::ModifierKeys (testCase().pressFlags));
+    mouse.drag (start.translated (0.0f, -60.0f), juce::ModifierKeys (testCase().heldKeys));
+    mouse.release (start.translated (0.0f, -60.0f));
 
     EXPECT_DOUBLE_EQ (k.getValue(), turned);
     EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (" ");
 }
 
 const OtherPressCase otherPressCases[] = {
-    { "ShiftPressOpeningTheEditBox", OtherPress::shift },
-    { "RightPressOpeningTheMenu", OtherPress::menu },
+    { "ShiftPressOpeningTheEditBox", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier,
+      juce::ModifierKeys::shiftModifier },
+    { "RightPressOpeningTheMenu", juce::ModifierKeys::rightButtonModifier, 0 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Presses, KnobPressNotForTheSlider, ::testing::ValuesIn (otherPressCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Presses, KnobPressNotForTheSlider,
+                          ::testing::Combine (::testing::ValuesIn (otherPressCases), everyLook), CaseAndLookName());
 
-TEST_F (KnobFixture, CtrlClickIsAnOrdinaryPress)
+TEST_P (KnobBehaviour, CtrlClickIsAnOrdinaryPress)
 {
     auto& k = makeInputKnob();
 
@@ -716,16 +720,16 @@ struct SwapCase
 
 void PrintTo (const SwapCase& c, std::ostream* os) { *os << c.name; }
 
-class KnobSwappedButtons : public KnobFixture, public ::testing::WithParamInterface<SwapCase> {};
+class KnobSwappedButtons : public KnobCaseFixture<SwapCase> {};
 
 TEST_P (KnobSwappedButtons, ExchangeMenuAndTurning)
 {
     auto& k = makeInputKnob();
-    k.swapMouseButtons = GetParam().swapped;
+    k.swapMouseButtons = testCase().swapped;
     k.setValue (0.5, juce::dontSendNotification);
 
-    const auto menuButton = GetParam().leftPressOpensMenu ? left : right;
-    const auto turnButton = GetParam().leftPressOpensMenu ? right : left;
+    const auto menuButton = testCase().leftPressOpensMenu ? left : right;
+    const auto turnButton = testCase().leftPressOpensMenu ? right : left;
 
     mouse.press (knobCentre(), menuButton);
     EXPECT_TRUE (isMenuOpen());
@@ -746,10 +750,10 @@ const SwapCase swapCases[] = {
     { "Swapped", true, true },
 };
 
-INSTANTIATE_TEST_SUITE_P (Buttons, KnobSwappedButtons, ::testing::ValuesIn (swapCases),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (Buttons, KnobSwappedButtons, ::testing::Combine (::testing::ValuesIn (swapCases), everyLook),
+                          CaseAndLookName());
 
-TEST_F (KnobFixture, EveryMouseEntrySendsTheNameMessage)
+TEST_P (KnobBehaviour, EveryMouseEntrySendsTheNameMessage)
 {
     makeInputKnob (QuenzilKnob::plain);
 
