@@ -38,8 +38,8 @@ public:
     /** The box as painted, in window coordinates. */
     juce::Rectangle<float> getBoxArea() const noexcept;
 
-    const juce::Viewport& getViewport() const noexcept { return viewport; }
-    const NotificationList& getList() const noexcept { return list; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    NotificationList& getList() noexcept { return list; }
 
 private:
     /** Places the viewport inside the box and sizes the list to its rows. */
