@@ -378,6 +378,19 @@ TEST_F (NotificationWindowTest, ThreePressesOutsideCloseAWindowShownForThree)
     EXPECT_FALSE (window.isVisible());
 }
 
+TEST_F (NotificationWindowTest, PressWhileStillTransparentCountsButDoesNotClose)
+{
+    addRows (1);
+    window.show (1);
+    ASSERT_EQ (window.getAlpha(), 0.0f);
+    panel.click ({ 100, 200 });
+    EXPECT_TRUE (window.isVisible());
+
+    ASSERT_TRUE (pumpUntil ([&] { return window.getAlpha() > 0.0f; }));
+    panel.click ({ 100, 200 });
+    EXPECT_FALSE (window.isVisible());
+}
+
 TEST_F (NotificationWindowTest, StaysAboveItsSiblingsAndFadesIn)
 {
     EXPECT_TRUE (window.isAlwaysOnTop());

@@ -137,7 +137,9 @@ void AboutWindow::show (int clicksToCloseWindow)
     outsideClicks = 0;
     logoClicks = 0;
 
-    if (bubble.getAlpha() > 0.0f)
+    // A bubble that has only just begun to fade in is still at alpha 0 but showing; it
+    // is hidden as well.
+    if (bubble.getAlpha() > 0.0f || bubble.isVisible())
         bubbleAnimator.fadeOut (&bubble, bubbleFadeMs);
 }
 

@@ -264,6 +264,11 @@ void ComboboxSubmenu::addFolderToMenu (const juce::File& folder, juce::PopupMenu
 void ComboboxSubmenu::addPresetsToMenu (const juce::File& folder, juce::PopupMenu& target, const juce::String& pathToSelect)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, presetWildcard, juce::File::FollowSymlinks::yes);
+
+    // JUCE's own listing matches the pattern ignoring case on Linux; preset files are
+    // named with the lower-case extension and other names are not presets.
+    files.removeIf ([] (const juce::File& file) { return ! file.getFileName().matchesWildcard (presetWildcard, false); });
+
     sortPresetFiles (files);
 
     for (const auto& file : files)
