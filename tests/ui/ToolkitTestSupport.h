@@ -51,6 +51,17 @@ public:
         setSize (width, height);
         addToDesktop (0);
         setVisible (true);
+
+        // JUCE's popup menus close at once while the program is not the active one, which
+        // it becomes when one of its windows has the keyboard focus. Without a window
+        // manager nobody hands the focus over, so the window takes it once it is mapped.
+        pumpUntil ([this]
+        {
+            if (auto* peer = getPeer())
+                peer->grabFocus();
+
+            return juce::Process::isForegroundProcess() && getPeer() != nullptr && getPeer()->isFocused();
+        });
     }
 
     ~DesktopHost() override
