@@ -100,11 +100,7 @@ protected:
         return changes.count;
     }
 
-    juce::Array<juce::StringArray> waitForRuns (int count)
-    {
-        pumpUntil ([&] { return opener.getRuns().size() >= count; });
-        return opener.getRuns();
-    }
+    juce::Array<juce::StringArray> waitForRuns (int count) { return waitForCompleteRuns (opener, count); }
 
     ScopedDataFolder folder;
     ScopedFakeProgram opener { "xdg-open", folder.getFolder() };
@@ -546,8 +542,7 @@ TEST (PresetBrowserFolder, OpensAFolderWhosePathAShellWouldRunAsOneArgument)
     pressKeyInOpenMenu (juce::KeyPress::upKey);
     pressKeyInOpenMenu (juce::KeyPress::returnKey);
 
-    ASSERT_TRUE (pumpUntil ([&] { return opener.getRuns().size() >= 1; }));
-    const auto runs = opener.getRuns();
+    const auto runs = waitForCompleteRuns (opener, 1);
     ASSERT_EQ (runs.size(), 1);
     ASSERT_EQ (runs[0].size(), 2) << runs[0].joinIntoString ("|");
     EXPECT_EQ (runs[0][1], root.getFullPathName());

@@ -47,11 +47,7 @@ protected:
         return panel.getLocalPoint (&row (index), row (index).getLocalBounds().getCentre());
     }
 
-    juce::Array<juce::StringArray> waitForRuns (int count)
-    {
-        pumpUntil ([&] { return opener.getRuns().size() >= count; });
-        return opener.getRuns();
-    }
+    juce::Array<juce::StringArray> waitForRuns (int count) { return waitForCompleteRuns (opener, count); }
 
     ScopedDataFolder folder;
     ScopedFakeProgram opener { "xdg-open", folder.getFolder() };

@@ -101,6 +101,26 @@ private:
     }
 };
 
+/** Waits until the fake program has finished recording at least `count` runs (each
+    record ends with an empty line; a run still being written is not counted) and
+    returns all recorded runs. */
+inline juce::Array<juce::StringArray> waitForCompleteRuns (const ScopedFakeProgram& program, int count)
+{
+    const auto completeRuns = [&]
+    {
+        const auto text = program.getLog().loadFileAsString();
+        int complete = 0;
+
+        for (int i = text.indexOf ("\n\n"); i >= 0; i = text.indexOf (i + 2, "\n\n"))
+            ++complete;
+
+        return complete;
+    };
+
+    pumpUntil ([&] { return completeRuns() >= count; });
+    return program.getRuns();
+}
+
 /** The popup menu that is open now (the modal component on top), or null. */
 inline juce::Component* findOpenMenu()
 {
