@@ -104,7 +104,7 @@ protected:
 
     ScopedDataFolder folder;
     ScopedFakeProgram opener { "xdg-open", folder.getFolder() };
-    DesktopHost panel { 1000, 330 };
+    DesktopHost panel { 1000, 330, DesktopHost::Focus::keyboard };
     ComboboxSubmenu browser;
     ChangeCounter changes;
 };
@@ -529,7 +529,7 @@ TEST (PresetBrowserFolder, OpensAFolderWhosePathAShellWouldRunAsOneArgument)
     ASSERT_TRUE (root.getFullPathName().startsWith (dataHome.getFullPathName())) << root.getFullPathName();
     root.getChildFile ("p1.qxp").replaceWithText ("<preset/>");
 
-    DesktopHost panel { 1000, 330 };
+    DesktopHost panel { 1000, 330, DesktopHost::Focus::keyboard };
     ComboboxSubmenu browser;
     ChangeCounter changes;
     panel.addAndMakeVisible (browser);

@@ -33,7 +33,7 @@ protected:
 
     ScopedDataFolder folder;
     quenzil::QuenzilLookAndFeel lookAndFeel;
-    DesktopHost panel { 1000, 330 };
+    DesktopHost panel { 1000, 330, DesktopHost::Focus::keyboard };
 };
 
 TEST_F (ToolkitLook, BubbleIsALightBoxWithDarkText)

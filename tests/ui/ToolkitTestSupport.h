@@ -5,8 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zarvex::test
 {
@@ -40,14 +44,53 @@ inline void tolerateXErrors()
     juce::ignoreUnused (installed);
 }
 
+/** Holds the keyboard focus of the X display for this test program while it lives.
+    CTest runs test processes side by side on one display, and JUCE closes an open popup
+    menu as soon as its program loses the focus; the processes that need the focus take
+    turns through a lock on the test program's own file (released by the system even if a
+    process dies). */
+class ScopedKeyboardFocusTurn
+{
+public:
+    ScopedKeyboardFocusTurn() : descriptor (open ("/proc/self/exe", O_RDONLY | O_CLOEXEC))
+    {
+        if (descriptor >= 0)
+            while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~ScopedKeyboardFocusTurn()
+    {
+        if (descriptor >= 0)
+        {
+            flock (descriptor, LOCK_UN);
+            close (descriptor);
+        }
+    }
+
+private:
+    int descriptor; // the test program's file, locked while this turn lasts
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedKeyboardFocusTurn)
+};
+
 /** A top-level window on the X display, standing in for the panel: the toolkit's pieces
     are its children and receive JUCE's own mouse and key events through its peer. */
 class DesktopHost : public juce::Component
 {
 public:
-    DesktopHost (int width, int height)
+    enum class Focus
+    {
+        none,       // mouse events only
+        keyboard    // takes the keyboard focus, which popup menus need to stay open
+    };
+
+    DesktopHost (int width, int height, Focus focus = Focus::none)
     {
         tolerateXErrors();
+
+        if (focus == Focus::keyboard)
+            focusTurn = std::make_unique<ScopedKeyboardFocusTurn>();
+
         setSize (width, height);
         addToDesktop (0);
         setVisible (true);
@@ -55,13 +98,16 @@ public:
         // JUCE's popup menus close at once while the program is not the active one, which
         // it becomes when one of its windows has the keyboard focus. Without a window
         // manager nobody hands the focus over, so the window takes it once it is mapped.
-        pumpUntil ([this]
+        if (focus == Focus::keyboard)
         {
-            if (auto* peer = getPeer())
-                peer->grabFocus();
+            pumpUntil ([this]
+            {
+                if (auto* peer = getPeer())
+                    peer->grabFocus();
 
-            return juce::Process::isForegroundProcess() && getPeer() != nullptr && getPeer()->isFocused();
-        });
+                return juce::Process::isForegroundProcess() && getPeer() != nullptr && getPeer()->isFocused();
+            });
+        }
     }
 
     ~DesktopHost() override
@@ -99,6 +145,8 @@ private:
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     }
+
+    std::unique_ptr<ScopedKeyboardFocusTurn> focusTurn; // held while the window needs the focus
 };
 
 /** Waits until the fake program has finished recording at least `count` runs (each
