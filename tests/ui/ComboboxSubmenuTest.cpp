@@ -290,34 +290,30 @@ struct Step
     const char* expected;   // path relative to the preset folder, or "" for none
 };
 
-void walk (PresetBrowserTest& test, ComboboxSubmenu& browser, std::initializer_list<Step> steps,
-           const std::function<juce::String (const juce::String&)>& pathOf, const std::function<int()>& delivered)
-{
-    int expectedChanges = delivered();
-    juce::ignoreUnused (test);
-
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (juce::String (step.next ? "next to " : "previous to ") + step.expected);
-
-        if (step.next)
-            browser.nextPreset();
-        else
-            browser.previousPreset();
-
-        const auto expectedPath = juce::String (step.expected).isEmpty() ? juce::String() : pathOf (step.expected);
-        EXPECT_EQ (browser.getCurrentPresetPath(), expectedPath);
-        EXPECT_EQ (browser.getLabelText(), juce::File::isAbsolutePath (expectedPath) ? juce::File (expectedPath).getFileNameWithoutExtension() : juce::String());
-        EXPECT_EQ (delivered(), ++expectedChanges);
-    }
-}
-
+/** Steps the browser and checks after each step the path, the label and that exactly one
+    more change message arrived. */
 class PresetSteps : public PresetBrowserTest
 {
 protected:
     void walk (std::initializer_list<Step> steps)
     {
-        ::walk (*this, browser, steps, [this] (const juce::String& p) { return path (p); }, [this] { return deliveredChanges(); });
+        int expectedChanges = deliveredChanges();
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.next ? "next to " : "previous to ") + step.expected);
+
+            if (step.next)
+                browser.nextPreset();
+            else
+                browser.previousPreset();
+
+            const auto expectedPath = juce::String (step.expected).isEmpty() ? juce::String() : path (step.expected);
+            EXPECT_EQ (browser.getCurrentPresetPath(), expectedPath);
+            EXPECT_EQ (browser.getLabelText(), expectedPath.isEmpty() ? juce::String()
+                                                                       : juce::File (expectedPath).getFileNameWithoutExtension());
+            EXPECT_EQ (deliveredChanges(), ++expectedChanges);
+        }
     }
 };
 

@@ -75,7 +75,8 @@ private:
     void addFolderToMenu (const juce::File& folder, juce::PopupMenu& target,
                           juce::StringArray& foldersOnPath, const juce::String& pathToSelect);
 
-    /** Adds the ".qxp" files directly inside a folder as items, in name order. */
+    /** Adds the ".qxp" files (lower-case extension) directly inside a folder as items, in
+        name order, while ids below the folder item's remain. */
     void addPresetsToMenu (const juce::File& folder, juce::PopupMenu& target, const juce::String& pathToSelect);
 
     /** Sorts files and folders by their whole names, naturally and ignoring case. */
@@ -88,6 +89,7 @@ private:
         fresh browser finds the presets. */
     void buildMenuIfNeverBuilt();
 
+    /** Shows the preset folder in the file manager (no shell is involved). */
     void openPresetFolder();
 
     juce::Label label;               // shows the preset name; clicks pass through to the browser
