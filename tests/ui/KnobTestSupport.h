@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ToolkitTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "core/ZarvexAudioProcessor.h"
@@ -9,121 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace zarvex::test
 {
-/** Keeps X errors from ending the test program.
-
-    Outside a stand-alone application JUCE leaves Xlib's default error handler, which
-    exits on the first error, and under a bare Xvfb there is no window manager: JUCE's
-    window-manager properties then name atoms that do not exist and fail with BadAtom,
-    which says nothing about the components under test. The handler goes into the libX11
-    that JUCE loads at run time, which stays loaded. */
-inline void ignoreWindowManagerXErrors()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        auto* library = dlopen ("libX11.so.6", RTLD_LAZY);
-
-        if (library == nullptr)
-            return false;
-
-        auto setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
-
-        if (setHandler == nullptr)
-            return false;
-
-        setHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
-}
-
-/** This test process's turn with the X display's input focus, held while it lives.
-
-    CTest runs test processes side by side on one display. A window that takes the input
-    focus takes it from the others, and JUCE then ends their keyboard focus and closes
-    their popup menus; so the processes that need the focus take turns through a lock on
-    the test program's own file, which the system releases even if a process dies. */
-class ScopedInputFocusTurn
-{
-public:
-    ScopedInputFocusTurn() : descriptor (open ("/proc/self/exe", O_RDONLY | O_CLOEXEC))
-    {
-        if (descriptor >= 0)
-            while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-
-    ~ScopedInputFocusTurn()
-    {
-        if (descriptor >= 0)
-        {
-            flock (descriptor, LOCK_UN);
-            close (descriptor);
-        }
-    }
-
-private:
-    int descriptor; // the test program's file, locked during the turn
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedInputFocusTurn)
-};
-
-/** A plain top-level window on the X display that holds the components under test and
-    receives their mouse and key events through its peer, as X input would arrive. */
-class TestWindow : public juce::Component
-{
-public:
-    TestWindow()
-    {
-        ignoreWindowManagerXErrors();
-        setOpaque (true);
-        // Top left of the screen, away from the X pointer (the screen's centre), so that
-        // no real pointer event ever reaches the window.
-        setBounds (0, 0, 420, 320);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~TestWindow() override
-    {
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff404040));
-    }
-
-    /** Gives the window the X input focus, as a click on it would; false if the X server
-        never maps it. */
-    bool takeInputFocus()
-    {
-        return pumpUntil ([this]
-        {
-            auto* peer = getPeer();
-
-            if (peer == nullptr)
-                return false;
-
-            peer->grabFocus();
-            return peer->isFocused();
-        });
-    }
-};
-
 /** Sends mouse events into a window's peer the way JUCE's X11 layer does: the current
     modifiers are set first, then the peer dispatches to the component under the point.
     Event times advance on a clock of their own, so presses a second apart are never
@@ -280,18 +172,18 @@ inline const auto everyLook = ::testing::Values (Look::juceDefault, Look::quenzi
 class KnobFixture : public ::testing::Test
 {
 protected:
-    ScopedInputFocusTurn focusTurn; // first in, last out: the window lives inside the turn
     ZarvexAudioProcessor processor;
-    TestWindow window;
+    DesktopHost window { 420, 320, DesktopHost::Focus::keyboard }; // stands in for the panel
     MouseDriver mouse { window };
     std::unique_ptr<quenzil::QuenzilKnob> knob;
     KnobRecorder recorder;
 
     // A plug-in window that is clicked has the input focus; menus close at once
-    // without it.
+    // without it, and the edit box cannot take the keyboard focus.
     void SetUp() override
     {
-        ASSERT_TRUE (window.takeInputFocus());
+        ASSERT_NE (window.getPeer(), nullptr);
+        ASSERT_TRUE (window.getPeer()->isFocused());
     }
 
     void TearDown() override

@@ -216,7 +216,7 @@ TEST_F (BubbleFixture, ValueBubbleDrawsInTheBubbleColoursOfTheKnob)
     auto& k = makeKnob (processor.inputParam, processor.bigKnobImage, QuenzilKnob::bubble, 2);
     k.showValueBubble();
 
-    const auto shot = k.valueBubble->createComponentSnapshot (k.valueBubble->getLocalBounds(), true, 1.0f);
+    const auto shot = snapshotOf (*k.valueBubble);
     const int midY = shot.getHeight() / 2;
 
     EXPECT_EQ (shot.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
@@ -258,7 +258,7 @@ TEST_F (BubbleFixture, EditBoxDrawsTheSameBubbleBody)
     auto& k = makeScaledKnob (processor.inputParam, Strip::big, QuenzilKnob::bubble);
     k.showEditBox();
 
-    const auto shot = k.editBubble->createComponentSnapshot (k.editBubble->getLocalBounds(), true, 1.0f);
+    const auto shot = snapshotOf (*k.editBubble);
     EXPECT_EQ (shot.getPixelAt (0, 0).getAlpha(), 0);
     EXPECT_EQ (shot.getPixelAt (4, shot.getHeight() / 2), juce::Colour (BubbleLookAndFeel::background));
 }
@@ -274,12 +274,6 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P (Looks, BubbleTimers, everyLook, LookName());
-
-bool isNear (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
 
 TEST_P (BubbleTimers, ValueBubbleTakesTheLooksPopupFontAndColours)
 {
@@ -297,15 +291,15 @@ TEST_P (BubbleTimers, ValueBubbleTakesTheLooksPopupFontAndColours)
     const auto text = makers ? juce::Colour (0xff202020)
                              : juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::TooltipWindow::textColourId);
 
-    const auto shot = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
-    EXPECT_TRUE (isNear (shot.getPixelAt (4, shot.getHeight() / 2), background, 1))
+    const auto shot = snapshotOf (b);
+    EXPECT_TRUE (coloursNear (shot.getPixelAt (4, shot.getHeight() / 2), background, 1))
         << shot.getPixelAt (4, shot.getHeight() / 2).toDisplayString (true);
 
     int textPixels = 0;
 
     for (int y = 0; y < shot.getHeight(); ++y)
         for (int x = 0; x < shot.getWidth(); ++x)
-            if (isNear (shot.getPixelAt (x, y), text, 24))
+            if (coloursNear (shot.getPixelAt (x, y), text, 24))
                 ++textPixels;
 
     EXPECT_GT (textPixels, 5);

@@ -43,11 +43,6 @@ std::vector<int> framesMatching (const juce::Image& snapshot, const juce::Image&
     return matches;
 }
 
-juce::Image snapshotOf (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
 bool isMenuOpen()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
