@@ -394,16 +394,7 @@ void QuenzilKnob::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (displayMode == bubble && valueBubble != nullptr)
     {
-        valueBubble->showValueText (getTextFromValue (getValue()));
-
-        if (valueBubble->getAlpha() < bubbleAlpha)
-        {
-            valueBubble->stopTimer();
-
-            if (valueBubble->getAlpha() == 0.0f)
-                valueBubble->fadeIn();
-        }
-
+        showValueBubble();
         valueBubble->startTimer (600);
     }
 }
@@ -450,8 +441,11 @@ void QuenzilKnob::paint (juce::Graphics& g)
     const int s = juce::jmax (1, scale);
     const int frame = getFrameIndex();
 
-    g.drawImage (filmStrip, (int) stripX, 0, frameWidth / s, frameHeight / s,
-                 0, frame * frameHeight, frameWidth, frameHeight);
+    // The frame is drawn from a sub-image that shares the strip's pixels: with the
+    // panel's accelerated drawing every image becomes a texture, and a whole strip is
+    // taller than OpenGL allows (129 frames of 140 pixels).
+    const auto frameImage = filmStrip.getClippedImage ({ 0, frame * frameHeight, frameWidth, frameHeight });
+    g.drawImage (frameImage, (int) stripX, 0, frameWidth / s, frameHeight / s, 0, 0, frameWidth, frameHeight);
 }
 
 //==============================================================================
@@ -520,7 +514,7 @@ void QuenzilKnob::showPopupDisplay()
     popupDisplay->updateText (getTextFromValue (getValue()));
 }
 
-void QuenzilKnob::updatePopupDisplay (bool startTimer)
+void QuenzilKnob::updatePopupDisplay (bool withTimer)
 {
     if (popupDisplay == nullptr)
     {
@@ -531,7 +525,7 @@ void QuenzilKnob::updatePopupDisplay (bool startTimer)
     popupDisplay->setVisible (true);
     popupDisplay->updateText (getTextFromValue (getValue()));
 
-    if (startTimer)
+    if (withTimer)
         popupDisplay->startTimer (500);
 }
 

@@ -160,7 +160,7 @@ private:
 
     void showContextMenu (const juce::MouseEvent& e);
     void rebuildPopupMenu();
-    void updatePopupDisplay (bool startTimer);
+    void updatePopupDisplay (bool withTimer);
     void updateValueLabel();
     void closeEditBoxAfter (int milliseconds);
     void setLocked (bool shouldBeLocked);
