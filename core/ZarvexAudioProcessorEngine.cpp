@@ -19,18 +19,10 @@ constexpr double compressorCurveFactor = 0.5;
 /** Frames of ramp values and noise prepared at a time for the kernel. */
 constexpr int kernelSpan = 256;
 
-/** Reads n frames of a parameter ramp. A ramp at rest gives its target every frame, so
-    one read serves the whole span. */
+/** Reads n frames of a parameter ramp; a retarget made meanwhile starts with the next span. */
 void readRamp (LinearRamp& ramp, float* destination, int n) noexcept
 {
-    if (ramp.getCountdown() <= 0)
-    {
-        std::fill (destination, destination + n, ramp.getTarget());
-        return;
-    }
-
-    for (int i = 0; i < n; ++i)
-        destination[i] = ramp.getNext();
+    ramp.fill (destination, n);
 }
 
 /** Applies one bypass ramp to channels 0 and 1 over n frames, one gain per frame. */
