@@ -100,6 +100,10 @@ void ZarvexAudioProcessor::createParameters()
 
 void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // The whole preparation is one reconfiguration: an oversampling change from the
+    // options menu waits for it rather than reading a half-set rate or block size.
+    const juce::ScopedLock reconfiguring (getReconfigurationLock());
+
     hostSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     hostBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
 

@@ -275,12 +275,17 @@ TEST (LinearRampTest, RetargetingFromAnotherThreadNeverJumps)
         }
     });
 
+    // Reading starts once the other thread retargets, and goes on until it has done so
+    // many times.
+    while (retargets.load() == 0)
+        std::this_thread::yield();
+
     float previous = ramp.getNext();
     float worstStep = 0.0f;
     float lowest = previous, highest = previous;
     alignas (32) float span[64];
 
-    for (int frame = 0; frame < 4000000; frame += 64)
+    for (long frame = 0; frame < 4000000 || retargets.load (std::memory_order_relaxed) < 200000; frame += 64)
     {
         // Both ways the engine reads a ramp: frame by frame and in spans.
         if ((frame / 64) % 2 == 0)
@@ -301,7 +306,6 @@ TEST (LinearRampTest, RetargetingFromAnotherThreadNeverJumps)
     done = true;
     automation.join();
 
-    EXPECT_GT (retargets.load(), 1000) << "the automation thread ran alongside";
     EXPECT_LE (worstStep, largestStep) << "largest step of one frame";
     EXPECT_GE (lowest, 0.0f);
     EXPECT_LE (highest, 4.0f);
