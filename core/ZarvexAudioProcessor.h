@@ -12,6 +12,7 @@
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/notifications/PluginNotifications.h"
+#include "ui/toolkit/QuenzilLookAndFeel.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -97,6 +98,7 @@ public:
     bool oversamplingActive = false;                                       // factor above 1
 
     quenzil::PluginNotifications notifications;                            // the maker's news for this product
+    std::unique_ptr<quenzil::QuenzilLookAndFeel> lookAndFeel;              // installed by every editor of this processor
 
 private:
     /** How loaded values reach the parameters: as edits the host hears one by one (preset
