@@ -48,8 +48,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 }
 
 // The look-and-feel goes first (every editor that used it is gone by now); the other
-// members follow in reverse declaration order: the news service (whose destructor aborts
-// a running request), the oversamplers from 16x down, the images, then the engine.
+// members follow in reverse declaration order: the news service (whose destructor never
+// waits for a running request), the oversamplers from 16x down, the images, then the engine.
 ZarvexAudioProcessor::~ZarvexAudioProcessor()
 {
     lookAndFeel.reset();

@@ -336,6 +336,42 @@ TEST (ClapWrapper, SuspendedOrBusyProcessorPlaysSilence)
     EXPECT_GT (rms (io.output (0)), 0.0) << "a free processor is heard again";
     f.plugin->deactivate (f.plugin);
 }
+TEST (ClapWrapper, StateLoadsReachTheHostAsOneValuesRescan)
+{
+    // A host restoring state learns of the values by reading them again, not as edits
+    // (gestures and values pushed to it) and not as changed parameter info.
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    const auto* state = static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState));
+    f.parameter (mixIndex).setValueNotifyingHost (0.25f);
+    MemoryOutputStream saved;
+    ASSERT_TRUE (state->save (f.plugin, &saved.stream));
+    f.parameter (mixIndex).setValueNotifyingHost (0.75f);
+
+    ASSERT_TRUE (f.activate (48000.0, 64));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+    AudioIo io (2, 2, 64, true);
+    OutputList before;
+    ASSERT_EQ (processBlock (f.plugin, io, 64, nullptr, before.get()), abi::processContinue); // what was pending goes out
+    f.host.pumpMainThread (f.plugin);
+    f.host.rescans.clear();
+
+    MemoryInputStream in (saved.bytes);
+    ASSERT_TRUE (state->load (f.plugin, &in.stream));
+    f.host.pumpMainThread (f.plugin);
+
+    OutputList out;
+    io.fillSignal (64);
+    ASSERT_EQ (processBlock (f.plugin, io, 64, nullptr, out.get()), abi::processContinue);
+    EXPECT_TRUE (out.events.empty()) << out.events.size() << " events pushed";
+    EXPECT_FLOAT_EQ (f.parameter (mixIndex).getValue(), 0.25f);
+    ASSERT_EQ (f.host.rescans.size(), 1u);
+    EXPECT_EQ (f.host.rescans[0], abi::paramRescanValues);
+
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
+}
+
 TEST (ClapWrapper, StateSavesDuringPlaybackNeverSilenceABlock)
 {
     // A host saves state while it plays (autosave, undo snapshots). Each save must leave
