@@ -213,7 +213,6 @@ void ZarvexAudioProcessor::setOversampling (int factor)
             compressor->setThreshold (compressorThresholdDb);
         }
     }
-
 }
 
 int ZarvexAudioProcessor::getEngineLatency() const
