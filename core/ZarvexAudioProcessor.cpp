@@ -48,8 +48,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 }
 
 // The look-and-feel goes first (every editor that used it is gone by now); the other
-// members follow in reverse declaration order: the news service (whose destructor aborts
-// a running request), the oversamplers from 16x down, the images, then the engine.
+// members follow in reverse declaration order: the news service (whose destructor never
+// waits for a running request), the oversamplers from 16x down, the images, then the engine.
 ZarvexAudioProcessor::~ZarvexAudioProcessor()
 {
     lookAndFeel.reset();
@@ -106,6 +106,10 @@ void ZarvexAudioProcessor::createParameters()
 
 void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // The whole preparation is one reconfiguration: an oversampling change from the
+    // options menu waits for it rather than reading a half-set rate or block size.
+    const juce::ScopedLock reconfiguring (getReconfigurationLock());
+
     hostSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     hostBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
 

@@ -37,6 +37,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** "DSP Bypass": a host's own bypass switch moves it, so both take the crossfade. */
+    juce::AudioProcessorParameter* getBypassParameter() const override { return dspBypassParam; }
+
     // Signal engine.
     void setDSPBypass (bool shouldBypass) override;
     void setOversampling (int factor);
@@ -98,6 +101,19 @@ public:
     std::unique_ptr<quenzil::QuenzilLookAndFeel> lookAndFeel;              // installed by every editor of this processor
 
 private:
+    /** How loaded values reach the parameters: as edits the host hears one by one (preset
+        loads, paste), or silently, followed by one notice that values changed (a host
+        restoring its own state must not see sixteen edits). */
+    enum class ValueDelivery { asEdits, asHostRestore };
+
+    bool applySettingsXml (const juce::XmlElement* xml, bool isPreset, ValueDelivery delivery);
+
+    /** The latency of the engine as configured now. */
+    int getEngineLatency() const;
+
+    /** Tells the host the engine's latency; called with no lock held. */
+    void announceLatency();
+
     void createParameters();
     void configureBandFilters();
     void installNoiseRecording();
