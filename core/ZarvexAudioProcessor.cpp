@@ -25,12 +25,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 
     loadUiSettings();
 
-    // Decoded once per process and shared by every instance (the pixels are not copied).
-    using zarvex::resources::FilmStrip;
-    bigKnobImage = sharedFilmStrips.get (FilmStrip::bigKnob);
-    bareKnobImage = sharedFilmStrips.get (FilmStrip::bare);
-    smallKnobImage = sharedFilmStrips.get (FilmStrip::smallKnob);
-    meterImage = sharedFilmStrips.get (FilmStrip::meter);
+    // The film strips are decoded by the first editor that needs them, not here: a
+    // host's scan makes an instance and never opens its editor.
 
     lookAndFeel = std::make_unique<quenzil::QuenzilLookAndFeel>();
 

@@ -53,6 +53,15 @@ public:
     /** The output soft clipper: odd, slope about 1 at 0, bounded by about 1.0081. */
     static float softClip (float x, float drive) noexcept;
 
+    // The panel's film strips (129 frames each), decoded once per process when first
+    // asked for, and the same strips cut into their frames.
+    juce::Image getFilmStrip (zarvex::resources::FilmStrip strip) const { return sharedFilmStrips.get (strip); }
+    const juce::Array<juce::Image>& getFilmStripFrames (zarvex::resources::FilmStrip strip) const { return sharedFilmStrips.getFrames (strip); }
+    juce::Image getBigKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::bigKnob); }
+    juce::Image getBareKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::bare); }
+    juce::Image getSmallKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::smallKnob); }
+    juce::Image getMeterImage() const { return getFilmStrip (zarvex::resources::FilmStrip::meter); }
+
     /** Copies the interface preferences from the settings files into the processor. */
     void loadUiSettings();
 
@@ -89,8 +98,7 @@ public:
     quenzil::Playback noisePlayer;                                         // plays the embedded noise recording
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
-    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // keeps the process-wide decoded strips alive
-    juce::Image bigKnobImage, bareKnobImage, smallKnobImage, meterImage;   // film strips for the panel
+    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // the panel's film strips, decoded on first use
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16

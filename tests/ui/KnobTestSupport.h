@@ -226,7 +226,7 @@ protected:
     quenzil::QuenzilKnob& makeInputKnob (int displayMode = quenzil::QuenzilKnob::popup, int scale = 1)
     {
         processor.inputParam->setValueNotifyingHost (0.5f);
-        return makeKnob (processor.inputParam, processor.bigKnobImage, displayMode, scale);
+        return makeKnob (processor.inputParam, processor.getBigKnobImage(), displayMode, scale);
     }
 
     juce::Point<float> knobCentre() const { return mouse.centreOf (*knob); }

@@ -45,7 +45,7 @@ enum class Strip { small, bare, big };
 
 juce::Image stripOf (const ZarvexAudioProcessor& p, Strip s)
 {
-    return s == Strip::small ? p.smallKnobImage : (s == Strip::bare ? p.bareKnobImage : p.bigKnobImage);
+    return s == Strip::small ? p.getSmallKnobImage() : (s == Strip::bare ? p.getBareKnobImage() : p.getBigKnobImage());
 }
 
 class BubbleFixture : public KnobFixture
@@ -213,7 +213,7 @@ TEST_F (BubbleFixture, ValueBubbleDrawsInTheBubbleColoursOfTheKnob)
     // The knob takes its look from the window, whose own text colour overrides it.
     window.setLookAndFeel (&lookAndFeel);
     window.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xffffff00));
-    auto& k = makeKnob (processor.inputParam, processor.bigKnobImage, QuenzilKnob::bubble, 2);
+    auto& k = makeKnob (processor.inputParam, processor.getBigKnobImage(), QuenzilKnob::bubble, 2);
     k.showValueBubble();
 
     const auto shot = snapshotOf (*k.valueBubble);
@@ -270,7 +270,7 @@ TEST_F (BubbleFixture, EditBoxDrawsTheSameBubbleBody)
 class BubbleTimers : public KnobLookFixture
 {
 protected:
-    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.bigKnobImage, displayMode, 2); }
+    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.getBigKnobImage(), displayMode, 2); }
 };
 
 INSTANTIATE_TEST_SUITE_P (Looks, BubbleTimers, everyLook, LookName());
@@ -441,7 +441,7 @@ void PrintTo (const ClosingPressCase& c, std::ostream* os) { *os << c.name; }
 class EditBoxClosedByAPress : public KnobCaseFixture<ClosingPressCase>
 {
 protected:
-    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.bigKnobImage, displayMode, 2); }
+    QuenzilKnob& makeBigKnob (int displayMode) { return makeKnob (processor.inputParam, processor.getBigKnobImage(), displayMode, 2); }
 };
 
 TEST_P (EditBoxClosedByAPress, ClosesAfterTheModesDelay)

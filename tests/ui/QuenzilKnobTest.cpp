@@ -79,7 +79,7 @@ TEST_P (KnobFrameForValue, DrawsTheStripFrameOfTheValue)
     auto& k = makeInputKnob();
     k.setValue (testCase().value, juce::dontSendNotification);
 
-    const auto matches = framesMatching (snapshotOf (k), processor.bigKnobImage, zarvex::resources::filmStripFrames);
+    const auto matches = framesMatching (snapshotOf (k), processor.getBigKnobImage(), zarvex::resources::filmStripFrames);
 
     ASSERT_EQ (matches.size(), 1u) << "the snapshot must equal exactly one frame";
     EXPECT_EQ (matches[0], testCase().frame);
@@ -104,15 +104,15 @@ TEST_P (KnobBehaviour, EveryKnobParameterShowsTheFrameOfItsDefault)
         juce::Image strip;
     };
 
-    std::vector<Knob> knobs { { processor.compAttackParam, processor.bareKnobImage },
-                              { processor.compReleaseParam, processor.bareKnobImage },
-                              { processor.noiseParam, processor.smallKnobImage },
-                              { processor.inputParam, processor.bigKnobImage },
-                              { processor.mixParam, processor.bigKnobImage },
-                              { processor.outputParam, processor.bigKnobImage } };
+    std::vector<Knob> knobs { { processor.compAttackParam, processor.getBareKnobImage() },
+                              { processor.compReleaseParam, processor.getBareKnobImage() },
+                              { processor.noiseParam, processor.getSmallKnobImage() },
+                              { processor.inputParam, processor.getBigKnobImage() },
+                              { processor.mixParam, processor.getBigKnobImage() },
+                              { processor.outputParam, processor.getBigKnobImage() } };
 
     for (auto* volume : processor.bandVolumeParams)
-        knobs.push_back ({ volume, processor.bareKnobImage });
+        knobs.push_back ({ volume, processor.getBareKnobImage() });
 
     for (auto& entry : knobs)
     {
@@ -131,9 +131,9 @@ TEST_P (KnobBehaviour, SharesTheProcessorsStripInsteadOfCopyingIt)
 {
     auto& k = makeInputKnob();
 
-    EXPECT_TRUE (k.filmStrip == processor.bigKnobImage);
+    EXPECT_TRUE (k.filmStrip == processor.getBigKnobImage());
     EXPECT_EQ (juce::Image::BitmapData (k.filmStrip, juce::Image::BitmapData::readOnly).data,
-               juce::Image::BitmapData (processor.bigKnobImage, juce::Image::BitmapData::readOnly).data);
+               juce::Image::BitmapData (processor.getBigKnobImage(), juce::Image::BitmapData::readOnly).data);
     EXPECT_EQ (k.getBounds(), juce::Rectangle<int> (100, 60, 140, 140));
 }
 
@@ -157,7 +157,7 @@ TEST_P (KnobFrameGuard, KeepsTheFrameInsideTheStrip)
 
     EXPECT_EQ (k.getFrameIndex(), testCase().frame);
 
-    const auto matches = framesMatching (snapshotOf (k), processor.bigKnobImage, zarvex::resources::filmStripFrames);
+    const auto matches = framesMatching (snapshotOf (k), processor.getBigKnobImage(), zarvex::resources::filmStripFrames);
     ASSERT_EQ (matches.size(), 1u);
     EXPECT_EQ (matches[0], testCase().frame);
 }
@@ -275,7 +275,7 @@ class KnobReset : public KnobCaseFixture<ResetCase> {};
 TEST_P (KnobReset, ReturnsToTheParametersDefault)
 {
     processor.mixParam->setValueNotifyingHost (0.9f);
-    auto& k = makeKnob (processor.mixParam, processor.bigKnobImage, testCase().displayMode);
+    auto& k = makeKnob (processor.mixParam, processor.getBigKnobImage(), testCase().displayMode);
     ASSERT_NEAR (k.getValue(), 0.9, 1e-6);
 
     if (testCase().gesture == ResetGesture::altPress)
@@ -333,7 +333,7 @@ TEST_P (KnobBehaviour, ShiftPressOpensTheEditBoxWithoutTurning)
 
 TEST_P (KnobBehaviour, KnobWithoutParameterOffersNoEditBox)
 {
-    auto& k = makeKnob (nullptr, processor.bigKnobImage);
+    auto& k = makeKnob (nullptr, processor.getBigKnobImage());
 
     mouse.click (knobCentre(), left.withFlags (juce::ModifierKeys::shiftModifier));
     mouse.click (knobCentre(), right);
@@ -619,7 +619,7 @@ TEST_P (KnobBehaviour, LockIconIsDrawnAtTheTopLeftOnlyWhileLocked)
 
     k.handlePopupMenuResult (quenzil::lockmenu::unlockItem);
     const auto again = snapshotOf (k);
-    EXPECT_EQ (framesMatching (again, processor.bigKnobImage, zarvex::resources::filmStripFrames), std::vector<int> { 64 });
+    EXPECT_EQ (framesMatching (again, processor.getBigKnobImage(), zarvex::resources::filmStripFrames), std::vector<int> { 64 });
 }
 
 TEST_P (KnobBehaviour, MenuResultForADeletedKnobIsDropped)
