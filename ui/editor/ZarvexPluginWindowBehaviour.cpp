@@ -5,8 +5,91 @@
 #include "ZarvexPluginWindow.h"
 
 #include "core/ZarvexAudioProcessor.h"
+#include "ui/toolkit/LockMenu.h"
+#include "ui/toolkit/QuenzilKnobBubbles.h"
 
 #include <cmath>
+
+namespace
+{
+constexpr int parameterNameLength = 50;      // longest parameter name kept in the lock list
+constexpr int schematicFadeMs = 300;         // fade of the schematic picture in and out
+constexpr int editBoxCloseDelayMs = 150;     // from a background press to the edit boxes closing
+
+// The randomizer keeps the gains where a random setting cannot blast or silence the
+// signal, and the noise where it stays an effect.
+constexpr float lowestRandomGain = 0.15f;
+constexpr float highestRandomGain = 0.5f;
+constexpr float highestRandomNoise = 0.33f;
+
+void lockKnob (quenzil::QuenzilKnob& knob)
+{
+    if (knob.lockable)
+    {
+        knob.locked = true;
+        knob.lockIcon.setVisible (true);
+        knob.excludedFromRandom = true;
+    }
+
+    if (knob.lockExcludesFromRandom)
+        knob.excludedFromRandom = true;
+}
+
+void unlockKnob (quenzil::QuenzilKnob& knob)
+{
+    // A knob that cannot be locked keeps its lock flag.
+    if (knob.lockable)
+    {
+        knob.locked = false;
+        knob.lockIcon.setVisible (false);
+        knob.excludedFromRandom = false;
+    }
+
+    if (knob.lockExcludesFromRandom)
+        knob.excludedFromRandom = false;
+}
+
+void lockButton (quenzil::QuenzilButton& button)
+{
+    button.locked = true;
+
+    if (button.lockable)
+        button.lockIcon.setVisible (true);
+}
+
+void unlockButton (quenzil::QuenzilButton& button)
+{
+    // A button that cannot be locked (both DSP Bypass buttons) is one that must stay locked.
+    if (button.lockable)
+    {
+        button.locked = false;
+        button.lockIcon.setVisible (false);
+    }
+    else
+    {
+        button.locked = true;
+    }
+}
+
+/** Sets a knob to a normalised value, telling its listeners (asynchronously). */
+void setKnobValue (quenzil::QuenzilKnob& knob, float value)
+{
+    knob.setValue ((double) value, juce::sendNotification);
+}
+
+/** Keeps a knob's value within [lowest, highest] unless the randomizer skips the knob. */
+void limitRandomKnob (quenzil::QuenzilKnob& knob, float lowest, float highest)
+{
+    if (knob.excludedFromRandom)
+        return;
+
+    if (knob.getValue() > (double) highest)
+        setKnobValue (knob, highest);
+
+    if (knob.getValue() < (double) lowest)
+        setKnobValue (knob, lowest);
+}
+} // namespace
 
 //==============================================================================
 void ZarvexPluginWindow::timerCallback (int timerID)
@@ -14,12 +97,18 @@ void ZarvexPluginWindow::timerCallback (int timerID)
     if (timerID != refreshTimerId)
         return;
 
-    updateKnobsFromParameters();
+    // The randomizer's knob values reach their parameters through messages that may be
+    // queued behind this tick; putting the old parameter values back into the knobs
+    // now would lose them.
+    if (randomizerKnobWritesPending == 0)
+        updateKnobsFromParameters();
+
     updateButtonsFromParameters();
 
     // A slider given a value that is not a number sets it again forever.
     if (const auto level = processor.meter.getLevel(); std::isfinite (level))
         meterKnob.setValue (level, juce::dontSendNotification);
+
     meterSourceSwitch.setToggleState (processor.meterSource.load() != 0, juce::dontSendNotification);
 
     updateLampShadows();
@@ -61,6 +150,9 @@ void ZarvexPluginWindow::updateLampShadows()
 }
 
 //==============================================================================
+// The knob tells its drag start and end around every drag, wheel turn and reset, so the
+// host sees each of them as one gesture. Values set by the randomizer arrive without
+// them and are written without a gesture.
 void ZarvexPluginWindow::sliderDragStarted (juce::Slider* slider)
 {
     if (auto* knob = dynamic_cast<quenzil::QuenzilKnob*> (slider))
@@ -98,7 +190,19 @@ void ZarvexPluginWindow::buttonClicked (juce::Button* button)
     }
 
     if (quenzilButton == &meterSourceSwitch)
+    {
         processor.meterSource = meterSourceSwitch.getToggleState() ? 1 : 0;
+        return;
+    }
+
+    if (quenzilButton == &hotspot)
+    {
+        animator.fadeIn (&schematicOverlay, schematicFadeMs);
+        return;
+    }
+
+    if (quenzilButton == &schematicOverlay)
+        animator.fadeOut (&schematicOverlay, schematicFadeMs);
 }
 
 void ZarvexPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -106,6 +210,8 @@ void ZarvexPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
     if (source != &presetBrowser)
         return;
 
+    // The load leaves the locked parameters and the bypass alone; the controls show the
+    // result at once rather than at the next tick.
     processor.loadPresetFile (presetBrowser.getCurrentPresetPath());
     updateKnobsFromParameters();
     updateButtonsFromParameters();
@@ -114,30 +220,96 @@ void ZarvexPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
 
 void ZarvexPluginWindow::actionListenerCallback (const juce::String& message)
 {
-    if (message == "LockParameterUpdate")
+    if (message == quenzil::lockmenu::updateMessage)
+    {
         updateLockedParameters();
+    }
+    else if (message == quenzil::lockmenu::lockAllMessage)
+    {
+        for (auto* knob : knobs)
+            lockKnob (*knob);
+
+        for (auto* button : buttons)
+            lockButton (*button);
+
+        updateLockedParameters();
+    }
+    else if (message == quenzil::lockmenu::unlockAllMessage)
+    {
+        for (auto* knob : knobs)
+            unlockKnob (*knob);
+
+        for (auto* button : buttons)
+            unlockButton (*button);
+
+        updateLockedParameters();
+    }
 }
 
 void ZarvexPluginWindow::mouseDown (const juce::MouseEvent&)
 {
+    // Only presses that no control takes arrive here (the background, labels and
+    // shadows let clicks through): they close every open edit box.
+    for (auto* knob : knobs)
+        if (knob->editBubble != nullptr)
+            knob->editBubble->startTimer (editBoxCloseDelayMs);
 }
 
 //==============================================================================
 void ZarvexPluginWindow::updateLockedParameters()
 {
+    // The knobs first, then the buttons, each in list order; the two DSP Bypass buttons
+    // are always locked, so that name always appears twice.
     juce::StringArray names;
 
     for (auto* knob : knobs)
         if (knob->parameter != nullptr && knob->locked)
-            names.add (knob->parameter->getName (50));
+            names.add (knob->parameter->getName (parameterNameLength));
 
     for (auto* button : buttons)
         if (button->parameter != nullptr && button->locked)
-            names.add (button->parameter->getName (50));
+            names.add (button->parameter->getName (parameterNameLength));
 
     processor.setLockedParameters (names);
 }
 
 void ZarvexPluginWindow::randomizeParameters()
 {
+    {
+        const QuenzilProcessor::ScopedSuspension suspension (processor);
+
+        // Hundredths from 0.00 to 0.99. The knobs tell the panel asynchronously, so their
+        // parameters are written from the message loop after processing has resumed.
+        for (auto* knob : knobs)
+        {
+            if (knob->excludedFromRandom)
+                continue;
+
+            const auto value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
+            setKnobValue (*knob, value);
+        }
+
+        // A button that changes clicks at once, so its parameter is written here, with
+        // processing suspended.
+        for (auto* button : buttons)
+            if (! button->locked)
+                button->setToggleState (random.nextBool(), juce::sendNotification);
+
+        limitRandomKnob (inputKnob, lowestRandomGain, highestRandomGain);
+        limitRandomKnob (outputKnob, lowestRandomGain, highestRandomGain);
+
+        if (! noiseKnob.excludedFromRandom && noiseKnob.getValue() > (double) highestRandomNoise)
+            setKnobValue (noiseKnob, highestRandomNoise);
+    }
+
+    // Every knob write above is queued by now, and the queue runs first in, first out:
+    // once this message arrives the parameters hold the new values and the refresh may
+    // move the knobs again.
+    ++randomizerKnobWritesPending;
+
+    juce::MessageManager::callAsync ([safePanel = juce::Component::SafePointer<ZarvexPluginWindow> (this)]
+    {
+        if (safePanel != nullptr && safePanel->randomizerKnobWritesPending > 0)
+            --safePanel->randomizerKnobWritesPending;
+    });
 }
