@@ -1,0 +1,868 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The panel at work on a real processor, driven through JUCE's own mouse events on the
+// editor's window: the refresh, gestures seen by the host, lamps and the meter switch,
+// presets picked from the top bar, locks, the randomizer, the schematic picture and the
+// edit boxes.
+#include "KnobTestSupport.h"
+#include "PanelTestSupport.h"
+
+#include "core/settings/SettingsStore.h"
+#include "ui/toolkit/LockMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+using namespace zarvex::test;
+
+namespace
+{
+constexpr float tolerance = 1.0e-6f;
+
+/** What the host hears from one parameter, in order: "begin", "value", "end"; and
+    whether processing was suspended at each value. */
+struct HostEar : public juce::AudioProcessorParameter::Listener
+{
+    HostEar (juce::AudioProcessorParameter& parameterToWatch, const juce::AudioProcessor& processorToAsk)
+        : parameter (parameterToWatch), processor (processorToAsk)
+    {
+        parameter.addListener (this);
+    }
+
+    ~HostEar() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float newValue) override
+    {
+        events.add ("value");
+        values.push_back (newValue);
+        suspendedAtValue.push_back (processor.isSuspended());
+    }
+
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    const juce::AudioProcessor& processor;
+    juce::StringArray events;             // in the order they came
+    std::vector<float> values;            // every value written
+    std::vector<bool> suspendedAtValue;   // processing suspended while each value was written
+
+    JUCE_DECLARE_NON_COPYABLE (HostEar)
+};
+
+/** The menu as text, one line per entry: "[Folder]" for a sub-menu (its entries indented
+    below it), "id name" for an item, "*" after a ticked one, "greyed" after a disabled
+    one, "---" for a separator. */
+juce::StringArray outline (const juce::PopupMenu& menu, const juce::String& indent = {})
+{
+    juce::StringArray lines;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const juce::String greyed (item.isEnabled ? "" : " greyed");
+
+        if (item.isSeparator)
+            lines.add (indent + "---");
+        else if (item.subMenu != nullptr)
+        {
+            lines.add (indent + "[" + item.text + "]" + greyed);
+            lines.addArray (outline (*item.subMenu, indent + "  "));
+        }
+        else
+            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : "") + greyed);
+    }
+
+    return lines;
+}
+
+juce::String lines (std::initializer_list<const char*> text)
+{
+    juce::StringArray all;
+
+    for (auto* line : text)
+        all.add (line);
+
+    return all.joinIntoString ("\n");
+}
+
+juce::File presetRoot() { return SettingsStore ("Zarvex", "Brindlewax").getPresetFolder(); }
+
+/** The lock list after "Lock All": the knobs, then the buttons in list order. */
+const char* const everythingLocked = "Comp Attack|Comp Release|Band 1 Volume|Band 2 Volume|Band 3 Volume|Band 4 Volume|"
+                                     "Noise|Input|Mix|Output|DSP Bypass|DSP Bypass|Direct |Band 1 Mute|Band 2 Mute|"
+                                     "Band 3 Mute|Band 4 Mute";
+
+class PanelBehaviour : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpPending();
+        mouse.reset();
+    }
+
+    ZarvexAudioProcessor& processor() { return fixture.makeProcessor(); }
+    ZarvexPluginWindow& panel() { return fixture.panel(); }
+
+    /** Opens the editor in a window of its own on the display. */
+    ZarvexPluginWindow& open()
+    {
+        // As a host does before playing; the meter then reads its level at full gain
+        // instead of fading its first readings in.
+        processor().prepareToPlay (44100.0, 256);
+        fixture.openEditor();
+        fixture.putEditorOnDesktop();
+        mouse = std::make_unique<MouseDriver> (*fixture.editor);
+        return panel();
+    }
+
+    /** Popup menus stay open only while this program has the keyboard focus. */
+    void takeKeyboardFocus()
+    {
+        focusTurn = std::make_unique<ScopedKeyboardFocusTurn>();
+        auto* peer = fixture.editor->getPeer();
+        ASSERT_TRUE (pumpUntil ([peer]
+        {
+            peer->grabFocus();
+            return juce::Process::isForegroundProcess() && peer->isFocused();
+        }));
+    }
+
+    void click (juce::Component& target) { mouse->click (mouse->centreOf (target)); }
+
+    /** Runs the message loop until the refresh timer has run once more. The meter shows
+        the processor's level at every tick, so a new level seen there marks a tick. */
+    void waitForRefreshTick()
+    {
+        const double level = processor().meter.getRawLevel() == 0.8 ? 0.6 : 0.8;
+        processor().meter.setRawLevel (level);
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (panel().meterKnob.getValue() - level / 2.0) < 1.0e-3; }));
+    }
+
+    /** Lets the lock messages, change messages and knob writes already sent arrive. */
+    void deliverMessages()
+    {
+        pumpUntil ([this] { return panel().randomizerKnobWritesPending == 0; });
+        pumpPending();
+    }
+
+    /** Picks a preset item as the browser's menu delivers the choice; the menu shows
+        what its last build found, as it would when opened now. */
+    void choosePresetItem (int id)
+    {
+        panel().presetBrowser.rebuildMenu (false);
+        quenzil::ComboboxSubmenu::presetMenuCallback (id, &panel().presetBrowser);
+    }
+
+    /** Writes a preset of the processor's present settings with some parameters (by
+        name) set to other values. */
+    juce::File writePreset (const juce::String& relativePath, const std::map<juce::String, float>& values)
+    {
+        auto xml = processor().createSettingsXml();
+
+        for (const auto& [name, value] : values)
+            xml->setAttribute (name.removeCharacters (" "), (double) value);
+
+        const auto file = presetRoot().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (xml->writeTo (file, {}));
+        return file;
+    }
+
+    /** A preset in which every parameter differs from its present value. */
+    std::map<juce::String, float> everyParameterChanged()
+    {
+        std::map<juce::String, float> values;
+        int index = 0;
+
+        for (auto* parameter : processor().getParameters())
+        {
+            const float now = parameter->getValue();
+            const float other = parameter->isBoolean() ? 1.0f - std::round (now) : 0.07f + 0.06f * (float) index;
+            values[parameter->getName (50)] = std::abs (other - now) > 0.01f ? other : other + 0.02f;
+            ++index;
+        }
+
+        return values;
+    }
+
+    juce::AudioProcessorParameter& parameterNamed (const juce::String& name)
+    {
+        for (auto* parameter : processor().getParameters())
+            if (parameter->getName (50) == name)
+                return *parameter;
+
+        ADD_FAILURE() << "no parameter " << name;
+        return *processor().getParameters()[0];
+    }
+
+    std::map<juce::String, float> parameterValues()
+    {
+        std::map<juce::String, float> values;
+
+        for (auto* parameter : processor().getParameters())
+            values[parameter->getName (50)] = parameter->getValue();
+
+        return values;
+    }
+
+    juce::String storedPresetName()
+    {
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr ? xml->getStringAttribute ("Preset") : juce::String ("(no state)");
+    }
+
+    std::unique_ptr<ScopedKeyboardFocusTurn> focusTurn;         // held by tests that open menus
+    PanelFixture fixture;                                       // processor, editor, data folder
+    ScopedFakeProgram opener { "xdg-open", fixture.dataFolder.getFolder() };
+    std::unique_ptr<MouseDriver> mouse;                         // events into the editor's window
+};
+
+//==============================================================================
+TEST_F (PanelBehaviour, RefreshShowsTheProcessorInLampsShadowsMeterSwitchAndBell)
+{
+    auto& p = open();
+    processor().dspBypassParam->setValueNotifyingHost (1.0f);
+    processor().directParam->setValueNotifyingHost (0.0f);
+    processor().bandMuteParams[2]->setValueNotifyingHost (1.0f);
+    processor().meterSource = 0;
+    p.notificationWindow.setVisible (true);
+
+    waitForRefreshTick();
+
+    EXPECT_TRUE (p.bypassButton.getToggleState());
+    EXPECT_TRUE (p.nrLamp.getToggleState());
+    EXPECT_FALSE (p.directLamp.getToggleState());
+    EXPECT_TRUE (p.bandLamps[2].getToggleState());
+    EXPECT_FALSE (p.bandLamps[0].getToggleState());
+    EXPECT_FALSE (p.meterSourceSwitch.getToggleState());
+    EXPECT_TRUE (p.notificationsButton.getToggleState());
+
+    // Shadows over the dark NR, Direct and Band 3 lamps.
+    const bool expectedShadows[] = { true, true, false, false, true, false };
+
+    for (size_t i = 0; i < p.lampShadows.size(); ++i)
+        EXPECT_EQ (p.lampShadows[i].isVisible(), expectedShadows[i]) << "lamp shadow " << i + 1;
+
+    p.notificationWindow.setVisible (false);
+    processor().meterSource = 1;
+    waitForRefreshTick();
+    EXPECT_FALSE (p.notificationsButton.getToggleState());
+    EXPECT_TRUE (p.meterSourceSwitch.getToggleState());
+}
+
+TEST_F (PanelBehaviour, AutomationMovesAKnobAtTheNextTickButNotWhileItIsHeld)
+{
+    auto& p = open();
+    auto& mix = *processor().mixParam;
+
+    mix.setValueNotifyingHost (0.8f);
+    waitForRefreshTick();
+    EXPECT_NEAR (p.mixKnob.getValue(), mix.getValue(), tolerance);
+
+    mouse->press (mouse->centreOf (p.mixKnob), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (p.mixKnob.mouseHeld);
+    mix.setValueNotifyingHost (0.2f);
+    waitForRefreshTick();
+    waitForRefreshTick();
+    EXPECT_NEAR (p.mixKnob.getValue(), 0.8, tolerance);
+
+    mouse->release (mouse->centreOf (p.mixKnob));
+    waitForRefreshTick();
+    EXPECT_NEAR (p.mixKnob.getValue(), 0.2, tolerance);
+    EXPECT_NEAR (mix.getValue(), 0.2f, tolerance); // the knob did not write it back
+}
+
+//==============================================================================
+TEST_F (PanelBehaviour, OneDragIsOneGestureAroundItsValues)
+{
+    auto& p = open();
+    HostEar ear (*processor().bandVolumeParams[1], processor());
+
+    auto at = mouse->centreOf (p.band2VolumeKnob);
+    mouse->press (at, juce::ModifierKeys::leftButtonModifier);
+
+    for (int step = 0; step < 6; ++step)
+    {
+        at.y -= 8.0f;
+        mouse->drag (at);
+    }
+
+    mouse->release (at);
+    deliverMessages();
+
+    ASSERT_GE (ear.events.size(), 4) << ear.events.joinIntoString (" ").toStdString();
+    EXPECT_EQ (ear.events[0], "begin");
+    EXPECT_EQ (ear.events[ear.events.size() - 1], "end");
+    EXPECT_EQ (ear.events.indexOf ("begin", false, 1), -1) << ear.events.joinIntoString (" ").toStdString();
+    EXPECT_EQ (ear.events.indexOf ("end"), ear.events.size() - 1);
+    EXPECT_GE (ear.values.size(), 3u);
+    EXPECT_NEAR (p.band2VolumeKnob.getValue(), ear.parameter.getValue(), tolerance);
+    EXPECT_GT (ear.parameter.getValue(), ear.parameter.getDefaultValue());
+}
+
+struct LampCase
+{
+    const char* name;
+    int buttonIndex;       // in the panel's button list
+    int shadowIndex;       // lamp shadow over it, or -1
+    float valueAfterClick; // what the click writes, starting from the default
+};
+
+class LampClick : public PanelBehaviour,
+                  public ::testing::WithParamInterface<LampCase> {};
+
+TEST_P (LampClick, WritesItsSwitchInsideAGestureAndTheShadowFollows)
+{
+    auto& p = open();
+    auto& button = *p.buttons[GetParam().buttonIndex];
+    HostEar ear (*button.parameter, processor());
+
+    click (button);
+    deliverMessages();
+
+    EXPECT_EQ (ear.events.joinIntoString (" "), "begin value end");
+    ASSERT_EQ (ear.values.size(), 1u);
+    EXPECT_EQ (ear.values[0], GetParam().valueAfterClick);
+    EXPECT_EQ (button.getToggleState(), GetParam().valueAfterClick > 0.5f);
+
+    waitForRefreshTick();
+    EXPECT_EQ (button.getToggleState(), GetParam().valueAfterClick > 0.5f);
+
+    if (GetParam().shadowIndex >= 0)
+    {
+        // Every lamp starts lit; the click darkens it and its shadow covers it.
+        EXPECT_TRUE (p.lampShadows[(size_t) GetParam().shadowIndex].isVisible());
+        click (button);
+        waitForRefreshTick();
+        EXPECT_FALSE (p.lampShadows[(size_t) GetParam().shadowIndex].isVisible());
+    }
+}
+
+const LampCase lampCases[] = {
+    { "TopBarBypass", 0, 0, 1.0f },
+    { "NrInOut", 1, 0, 1.0f },
+    { "Direct", 2, 1, 0.0f },
+    { "Band1", 3, 2, 1.0f },
+    { "Band4", 6, 5, 1.0f },
+};
+
+INSTANTIATE_TEST_SUITE_P (Lamps, LampClick, ::testing::ValuesIn (lampCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PanelBehaviour, MeterSwitchSetsTheMeterSource)
+{
+    auto& p = open();
+    ASSERT_EQ (processor().meterSource.load(), 1);
+    ASSERT_TRUE (p.meterSourceSwitch.getToggleState());
+
+    click (p.meterSourceSwitch);
+    EXPECT_EQ (processor().meterSource.load(), 0);
+    waitForRefreshTick();
+    EXPECT_FALSE (p.meterSourceSwitch.getToggleState());
+
+    click (p.meterSourceSwitch);
+    EXPECT_EQ (processor().meterSource.load(), 1);
+    waitForRefreshTick();
+    EXPECT_TRUE (p.meterSourceSwitch.getToggleState());
+}
+
+//==============================================================================
+TEST_F (PanelBehaviour, PresetChoiceLoadsEveryUnlockedParameterAndMovesTheControlsAtOnce)
+{
+    processor();
+    const auto values = everyParameterChanged();
+    const auto preset = writePreset ("Pads/Wide.qxp", values);
+    const auto before = parameterValues();
+    ASSERT_EQ (before.at ("DSP Bypass"), 0.0f);
+    ASSERT_EQ (values.at ("DSP Bypass"), 1.0f);
+
+    auto& p = open();
+    p.attackKnob.handlePopupMenuResult (quenzil::lockmenu::lockItem);
+    p.bandLamps[1].handleLockMenuResult (quenzil::lockmenu::lockItem);
+    deliverMessages();
+    ASSERT_EQ (processor().getLockedParametersText(), "Comp Attack|DSP Bypass|DSP Bypass|Band 2 Mute");
+
+    // Without the timer only the load itself can move the controls.
+    p.stopTimer (ZarvexPluginWindow::refreshTimerId);
+
+    choosePresetItem (1);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == preset.getFullPathName(); }));
+    deliverMessages();
+
+    for (const auto& [name, value] : values)
+    {
+        const bool kept = name == "DSP Bypass" || name == "Comp Attack" || name == "Band 2 Mute";
+        EXPECT_NEAR (parameterNamed (name).getValue(), kept ? before.at (name) : value, tolerance) << name;
+    }
+
+    for (auto* knob : p.knobs)
+        EXPECT_NEAR (knob->getValue(), knob->parameter->getValue(), tolerance) << knob->getTitle();
+
+    for (auto* button : p.buttons)
+        EXPECT_EQ (button->getToggleState(), button->parameter->getValue() >= 0.5f) << button->getTitle();
+
+    // Direct went off and every band but the locked second one went muted.
+    const bool expectedShadows[] = { false, true, true, false, true, true };
+
+    for (size_t i = 0; i < p.lampShadows.size(); ++i)
+        EXPECT_EQ (p.lampShadows[i].isVisible(), expectedShadows[i]) << "lamp shadow " << i + 1;
+
+    EXPECT_EQ (storedPresetName(), preset.getFullPathName());
+    EXPECT_EQ (p.presetBrowser.getLabelText(), "Wide");
+}
+
+TEST_F (PanelBehaviour, FirstClickOnTheBrowserOfAFreshInstanceShowsThePlantedTree)
+{
+    for (auto* name : { "b.qxp", "A.qxp", "a10.qxp", "a2.qxp", "Bass.qxp", "Bass-2.qxp", ".hidden.qxp", "LEAD.QXP",
+                        "Pads/p1.qxp" })
+        writePreset (name, {});
+
+    presetRoot().getChildFile ("Empty").createDirectory();
+    ASSERT_EQ (symlink ("..", presetRoot().getChildFile ("Pads/loop").getFullPathName().toRawUTF8()), 0);
+    const auto outside = fixture.dataFolder.getFolder().getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("x.qxp").replaceWithText ("<preset/>");
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), presetRoot().getChildFile ("Ext").getFullPathName().toRawUTF8()), 0);
+
+    auto& p = open();
+    takeKeyboardFocus();
+    ASSERT_EQ (p.presetBrowser.getLabelText(), "Init");
+    ASSERT_EQ (p.presetBrowser.getMenu().getNumItems(), 0);
+
+    click (p.presetBrowser);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+
+    // "Init" stands for the first item, which is ticked.
+    EXPECT_EQ (outline (p.presetBrowser.getMenu()).joinIntoString ("\n"), lines ({
+        "[Empty] greyed",
+        "[outside]",
+        "  1 x *",
+        "[Pads]",
+        "  2 p1",
+        "3 .hidden",
+        "4 A",
+        "5 a2",
+        "6 a10",
+        "7 b",
+        "8 Bass-2",
+        "9 Bass",
+        "---",
+        "99999 Open presets folder" }));
+
+    pressKeyInOpenMenu (juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() == nullptr; }));
+    deliverMessages();
+    EXPECT_EQ (processor().getPresetName(), "Init");
+
+    // The folder item shows the folder, as one argument, and loads nothing.
+    const auto before = parameterValues();
+    quenzil::ComboboxSubmenu::presetMenuCallback (quenzil::ComboboxSubmenu::openFolderItemId, &p.presetBrowser);
+    const auto runs = waitForCompleteRuns (opener, 1);
+    ASSERT_EQ (runs.size(), 1);
+    EXPECT_EQ (runs[0].joinIntoString ("|", 1), presetRoot().getFullPathName());
+    deliverMessages();
+    EXPECT_EQ (processor().getPresetName(), "Init");
+    EXPECT_EQ (parameterValues(), before);
+}
+
+struct FreshStepCase
+{
+    const char* name;
+    const char* presetName;  // of the instance when the editor opens; ROOT stands for the preset folder
+    bool next;               // the Next button, else Previous
+    const char* expected;    // preset loaded, relative to the preset folder
+};
+
+class FreshInstanceStep : public PanelBehaviour,
+                          public ::testing::WithParamInterface<FreshStepCase> {};
+
+TEST_P (FreshInstanceStep, FirstStepLoadsAPreset)
+{
+    std::map<juce::String, juce::File> presets;
+
+    for (int i = 1; i <= 3; ++i)
+        presets["p" + juce::String (i) + ".qxp"] = writePreset ("p" + juce::String (i) + ".qxp", { { "Mix", 0.1f * (float) i } });
+
+    processor().setPresetName (juce::String (GetParam().presetName).replace ("ROOT", presetRoot().getFullPathName()));
+    auto& p = open();
+    ASSERT_EQ (p.presetBrowser.getMenu().getNumItems(), 0);
+
+    click (GetParam().next ? p.nextPresetButton : p.prevPresetButton);
+
+    const auto& expected = presets[GetParam().expected];
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == expected.getFullPathName(); }))
+        << processor().getPresetName();
+    EXPECT_NEAR (processor().mixParam->getValue(), expected.getFileNameWithoutExtension().getTrailingIntValue() * 0.1f, tolerance);
+    EXPECT_NEAR (p.mixKnob.getValue(), processor().mixParam->getValue(), tolerance);
+    EXPECT_EQ (p.presetBrowser.getLabelText(), expected.getFileNameWithoutExtension());
+}
+
+const FreshStepCase freshStepCases[] = {
+    { "InitThenNext", "Init", true, "p2.qxp" },
+    { "InitThenPrevious", "Init", false, "p3.qxp" },
+    { "GoneFileThenNext", "ROOT/gone.qxp", true, "p1.qxp" },
+    { "GoneFileThenPrevious", "ROOT/gone.qxp", false, "p3.qxp" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Fresh, FreshInstanceStep, ::testing::ValuesIn (freshStepCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PanelBehaviour, StepsWalkThroughSubFoldersAndWrapAtBothEnds)
+{
+    const char* const names[] = { "Sub/s1.qxp", "a.qxp", "b.qxp" };
+
+    for (int i = 0; i < 3; ++i)
+        writePreset (names[i], { { "Mix", 0.2f + 0.2f * (float) i } });
+
+    auto& p = open();
+
+    struct Step
+    {
+        bool next;
+        int expected; // index into names
+    };
+
+    // "Init" stands for the first item.
+    const Step steps[] = { { true, 1 }, { true, 2 }, { true, 0 }, { false, 2 }, { false, 1 }, { false, 0 }, { false, 2 } };
+
+    for (const auto& step : steps)
+    {
+        const auto expected = presetRoot().getChildFile (names[step.expected]).getFullPathName();
+        SCOPED_TRACE (expected);
+        click (step.next ? p.nextPresetButton : p.prevPresetButton);
+        ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == expected; })) << processor().getPresetName();
+        EXPECT_NEAR (processor().mixParam->getValue(), 0.2f + 0.2f * (float) step.expected, tolerance);
+        EXPECT_NEAR (p.mixKnob.getValue(), processor().mixParam->getValue(), tolerance);
+    }
+}
+
+TEST_F (PanelBehaviour, StepInAnEmptyPresetFolderLoadsNothing)
+{
+    auto& p = open();
+    processor().mixParam->setValueNotifyingHost (0.37f);
+    const auto before = parameterValues();
+
+    click (p.nextPresetButton);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName().isEmpty(); })) << processor().getPresetName();
+    deliverMessages();
+
+    EXPECT_EQ (p.presetBrowser.getLabelText(), "");
+    EXPECT_EQ (parameterValues(), before);
+    EXPECT_EQ (outline (p.presetBrowser.getMenu()).joinIntoString ("\n"), "99999 Open presets folder");
+}
+
+//==============================================================================
+struct LockCase
+{
+    const char* name;
+    std::function<void (ZarvexPluginWindow&)> act;
+    const char* expected; // the processor's joined lock list afterwards
+};
+
+class LockMessages : public PanelBehaviour,
+                     public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P (LockMessages, RebuildTheProcessorsLockList)
+{
+    using namespace quenzil::lockmenu;
+    auto& p = open();
+
+    GetParam().act (p);
+    deliverMessages();
+
+    EXPECT_EQ (processor().getLockedParametersText(), GetParam().expected);
+
+    // The controls show what the list says; the two bypass buttons never show a lock.
+    const auto locked = processor().getLockedParameters();
+
+    for (auto* knob : p.knobs)
+    {
+        const bool shouldBeLocked = locked.contains (knob->getTitle());
+        EXPECT_EQ (knob->locked, shouldBeLocked) << knob->getTitle();
+        EXPECT_EQ (knob->lockIcon.isVisible(), shouldBeLocked) << knob->getTitle();
+        EXPECT_EQ (knob->excludedFromRandom, shouldBeLocked) << knob->getTitle();
+    }
+
+    for (auto* button : p.buttons)
+    {
+        EXPECT_EQ (button->locked, locked.contains (button->getTitle()) || ! button->lockable) << button->getTitle();
+        EXPECT_EQ (button->lockIcon.isVisible(), button->lockable && button->locked) << button->getTitle();
+    }
+
+    juce::MemoryBlock state;
+    processor().getStateInformation (state);
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->getStringAttribute ("ParameterLock"),
+               GetParam().expected);
+}
+
+const LockCase lockCases[] = {
+    { "OneKnobAndOneLamp",
+      [] (ZarvexPluginWindow& p)
+      {
+          p.band3VolumeKnob.handlePopupMenuResult (quenzil::lockmenu::lockItem);
+          p.bandLamps[2].handleLockMenuResult (quenzil::lockmenu::lockItem);
+      },
+      "Band 3 Volume|DSP Bypass|DSP Bypass|Band 3 Mute" },
+    { "LockAllFromAKnob",
+      [] (ZarvexPluginWindow& p) { p.noiseKnob.handlePopupMenuResult (quenzil::lockmenu::lockAllItem); },
+      everythingLocked },
+    { "LockAllFromALamp",
+      [] (ZarvexPluginWindow& p) { p.directLamp.handleLockMenuResult (quenzil::lockmenu::lockAllItem); },
+      everythingLocked },
+    { "UnlockAll",
+      [] (ZarvexPluginWindow& p)
+      {
+          p.mixKnob.handlePopupMenuResult (quenzil::lockmenu::lockAllItem);
+          p.bandLamps[0].handleLockMenuResult (quenzil::lockmenu::unlockAllItem);
+      },
+      "DSP Bypass|DSP Bypass" },
+    { "UnlockOneAfterLockAll",
+      [] (ZarvexPluginWindow& p)
+      {
+          p.mixKnob.handlePopupMenuResult (quenzil::lockmenu::lockAllItem);
+          pumpPending();
+          p.mixKnob.handlePopupMenuResult (quenzil::lockmenu::unlockItem);
+          p.directLamp.handleLockMenuResult (quenzil::lockmenu::unlockItem);
+      },
+      "Comp Attack|Comp Release|Band 1 Volume|Band 2 Volume|Band 3 Volume|Band 4 Volume|Noise|Input|Output|"
+      "DSP Bypass|DSP Bypass|Band 1 Mute|Band 2 Mute|Band 3 Mute|Band 4 Mute" },
+    { "BypassCannotBeUnlocked",
+      [] (ZarvexPluginWindow& p) { p.nrLamp.handleLockMenuResult (quenzil::lockmenu::unlockItem); },
+      "DSP Bypass|DSP Bypass" },
+    { "OtherMessagesAreIgnored",
+      [] (ZarvexPluginWindow& p)
+      {
+          p.attackKnob.locked = true;
+          p.actionListenerCallback ("QuenzilKnobName");
+          p.actionListenerCallback ("lockparameterall");
+          p.attackKnob.locked = false;
+      },
+      "" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Locks, LockMessages, ::testing::ValuesIn (lockCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PanelBehaviour, LockedControlsKeepTheirValuesUnderTheRandomizerAndAPreset)
+{
+    auto& p = open();
+    processor().noiseParam->setValueNotifyingHost (0.77f);
+    processor().bandMuteParams[0]->setValueNotifyingHost (1.0f);
+    waitForRefreshTick();
+
+    p.noiseKnob.handlePopupMenuResult (quenzil::lockmenu::lockItem);
+    p.bandLamps[0].handleLockMenuResult (quenzil::lockmenu::lockItem);
+    deliverMessages();
+    ASSERT_EQ (processor().getLockedParametersText(), "Noise|DSP Bypass|DSP Bypass|Band 1 Mute");
+
+    for (int run = 0; run < 20; ++run)
+    {
+        p.randomizeParameters();
+        deliverMessages();
+        ASSERT_NEAR (processor().noiseParam->getValue(), 0.77f, tolerance) << "run " << run;
+        ASSERT_EQ (processor().bandMuteParams[0]->getValue(), 1.0f) << "run " << run;
+    }
+
+    const auto preset = writePreset ("Other.qxp", { { "Noise", 0.1f }, { "Band 1 Mute", 0.0f }, { "Mix", 0.42f } });
+    choosePresetItem (1);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == preset.getFullPathName(); }));
+    deliverMessages();
+
+    EXPECT_NEAR (processor().mixParam->getValue(), 0.42f, tolerance);
+    EXPECT_NEAR (processor().noiseParam->getValue(), 0.77f, tolerance);
+    EXPECT_EQ (processor().bandMuteParams[0]->getValue(), 1.0f);
+    EXPECT_NEAR (p.noiseKnob.getValue(), 0.77, tolerance);
+    EXPECT_TRUE (p.bandLamps[0].getToggleState());
+}
+
+//==============================================================================
+bool onHundredths (float value)
+{
+    return std::abs (value * 100.0f - std::round (value * 100.0f)) < 1.0e-3f;
+}
+
+TEST_F (PanelBehaviour, RandomizerKeepsGainsAndNoiseInRangeAndWritesKnobsAfterResuming)
+{
+    auto& p = open();
+
+    std::vector<std::unique_ptr<HostEar>> knobEars, buttonEars;
+
+    for (auto* knob : p.knobs)
+        knobEars.push_back (std::make_unique<HostEar> (*knob->parameter, processor()));
+
+    for (auto* button : p.buttons)
+        if (button != &p.bypassButton)
+            buttonEars.push_back (std::make_unique<HostEar> (*button->parameter, processor()));
+
+    std::map<juce::String, std::set<float>> seen;
+
+    for (int run = 0; run < 20; ++run)
+    {
+        SCOPED_TRACE ("run " + juce::String (run));
+
+        // The first run comes from the top bar's button.
+        if (run == 0)
+            click (p.randomizeButton);
+        else
+            p.randomizeParameters();
+
+        EXPECT_FALSE (processor().isSuspended());
+        deliverMessages();
+
+        for (auto* knob : p.knobs)
+        {
+            const auto value = knob->parameter->getValue();
+            const auto name = knob->getTitle();
+            seen[name].insert (value);
+            EXPECT_NEAR (knob->getValue(), value, tolerance) << name;
+
+            if (name == "Input" || name == "Output")
+            {
+                EXPECT_GE (value, 0.15f - tolerance) << name;
+                EXPECT_LE (value, 0.5f + tolerance) << name;
+            }
+            else if (name == "Noise")
+            {
+                EXPECT_LE (value, 0.33f + tolerance) << name;
+            }
+
+            EXPECT_TRUE (onHundredths (value)) << name << " " << value;
+            EXPECT_LT (value, 0.995f) << name;
+        }
+
+        EXPECT_EQ (processor().dspBypassParam->getValue(), 0.0f);
+    }
+
+    // Every knob took several values, each written with processing running and without
+    // a gesture; the switches' writes fell inside the suspension.
+    for (const auto& ear : knobEars)
+    {
+        EXPECT_GE (seen[ear->parameter.getName (50)].size(), 4u) << ear->parameter.getName (50);
+        EXPECT_EQ (std::count (ear->suspendedAtValue.begin(), ear->suspendedAtValue.end(), true), 0) << ear->parameter.getName (50);
+        EXPECT_EQ (ear->events.indexOf ("begin"), -1) << ear->parameter.getName (50);
+    }
+
+    size_t buttonWrites = 0;
+
+    for (const auto& ear : buttonEars)
+    {
+        buttonWrites += ear->values.size();
+        EXPECT_EQ (std::count (ear->suspendedAtValue.begin(), ear->suspendedAtValue.end(), false), 0) << ear->parameter.getName (50);
+    }
+
+    EXPECT_GT (buttonWrites, 0u);
+}
+
+TEST_F (PanelBehaviour, RandomizerWithEverythingLockedChangesNothing)
+{
+    auto& p = open();
+    p.outputKnob.handlePopupMenuResult (quenzil::lockmenu::lockAllItem);
+    deliverMessages();
+    ASSERT_EQ (processor().getLockedParametersText(), everythingLocked);
+
+    const auto before = parameterValues();
+    std::vector<double> knobValues;
+
+    for (auto* knob : p.knobs)
+        knobValues.push_back (knob->getValue());
+
+    p.randomizeParameters();
+    EXPECT_FALSE (processor().isSuspended());
+    deliverMessages();
+
+    EXPECT_EQ (parameterValues(), before);
+
+    for (int i = 0; i < p.knobs.size(); ++i)
+        EXPECT_EQ (p.knobs[i]->getValue(), knobValues[(size_t) i]) << p.knobs[i]->getTitle();
+}
+
+TEST_F (PanelBehaviour, RefreshQueuedBeforeTheRandomizerCannotTakeBackItsKnobValues)
+{
+    auto& p = open();
+
+    // Off the hundredths, so that every random value differs from the old one.
+    for (auto* knob : p.knobs)
+        knob->parameter->setValueNotifyingHost (0.995f);
+
+    waitForRefreshTick();
+
+    // A tick already queued when the randomizer runs, as the timer leaves it.
+    juce::MessageManager::callAsync ([safePanel = juce::Component::SafePointer<ZarvexPluginWindow> (&p)]
+    {
+        if (safePanel != nullptr)
+            safePanel->timerCallback (ZarvexPluginWindow::refreshTimerId);
+    });
+
+    p.randomizeParameters();
+
+    std::vector<double> randomValues;
+
+    for (auto* knob : p.knobs)
+        randomValues.push_back (knob->getValue());
+
+    deliverMessages();
+    waitForRefreshTick();
+
+    for (int i = 0; i < p.knobs.size(); ++i)
+    {
+        const auto* knob = p.knobs[i];
+        EXPECT_NE (randomValues[(size_t) i], 0.995) << knob->getTitle();
+        EXPECT_NEAR (knob->parameter->getValue(), randomValues[(size_t) i], tolerance) << knob->getTitle();
+        EXPECT_NEAR (knob->getValue(), randomValues[(size_t) i], tolerance) << knob->getTitle();
+    }
+}
+
+//==============================================================================
+TEST_F (PanelBehaviour, HotspotFadesTheSchematicInAndAClickAnywhereOnItFadesItOut)
+{
+    auto& p = open();
+    ASSERT_FALSE (p.schematicOverlay.isVisible());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    click (p.hotspot);
+    EXPECT_TRUE (p.schematicOverlay.isVisible());
+    EXPECT_LT (p.schematicOverlay.getAlpha(), 1.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.animator.isAnimating (&p.schematicOverlay); }));
+    EXPECT_EQ (p.schematicOverlay.getAlpha(), 1.0f);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 250u);
+
+    // It covers the controls: a click on the Direct lamp only takes it away.
+    const auto direct = processor().directParam->getValue();
+    click (p.directLamp);
+    EXPECT_FALSE (p.schematicOverlay.isVisible());
+    EXPECT_TRUE (p.animator.isAnimating());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.animator.isAnimating(); }));
+    EXPECT_EQ (processor().directParam->getValue(), direct);
+
+    // And it comes back.
+    click (p.hotspot);
+    ASSERT_TRUE (pumpUntil ([&] { return p.schematicOverlay.isVisible() && p.schematicOverlay.getAlpha() == 1.0f; }));
+}
+
+TEST_F (PanelBehaviour, BackgroundPressClosesTheOpenEditBox)
+{
+    auto& p = open();
+    takeKeyboardFocus();
+
+    p.releaseKnob.showEditBox();
+    ASSERT_NE (p.releaseKnob.editBubble, nullptr);
+    auto& box = *p.releaseKnob.editBubble;
+    ASSERT_TRUE (pumpUntil ([&] { return box.isVisible() && ! box.animator.isAnimating(); }));
+    waitForRefreshTick();
+    ASSERT_TRUE (box.isVisible());
+
+    // Over the background, clear of every control; the label there lets the press through.
+    mouse->click (mouse->centreOf (*p.darkLabels[10])); // "rel"
+    EXPECT_TRUE (box.isTimerRunning());
+    ASSERT_TRUE (pumpUntil ([&] { return ! box.isVisible(); }));
+}
+} // namespace
