@@ -282,32 +282,82 @@ TEST_F (PanelBehaviour, AutomationMovesAKnobAtTheNextTickButNotWhileItIsHeld)
 }
 
 //==============================================================================
-TEST_F (PanelBehaviour, OneDragIsOneGestureAroundItsValues)
+enum class KnobGesture
+{
+    drag,       // press, six moves up, release
+    wheel,      // one notch up
+    altPress    // reset to the default
+};
+
+struct KnobGestureCase
+{
+    const char* name;
+    KnobGesture gesture;
+    int minimumValues; // values written between begin and end
+};
+
+class KnobGestureToHost : public PanelBehaviour,
+                          public ::testing::WithParamInterface<KnobGestureCase> {};
+
+TEST_P (KnobGestureToHost, IsExactlyOneGestureAroundItsValues)
 {
     auto& p = open();
-    HostEar ear (*processor().bandVolumeParams[1], processor());
+    auto& knob = p.band2VolumeKnob;
+    knob.parameter->setValueNotifyingHost (0.3f);
+    waitForRefreshTick();
+    HostEar ear (*knob.parameter, processor());
 
-    auto at = mouse->centreOf (p.band2VolumeKnob);
-    mouse->press (at, juce::ModifierKeys::leftButtonModifier);
+    auto at = mouse->centreOf (knob);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
-    for (int step = 0; step < 6; ++step)
+    switch (GetParam().gesture)
     {
-        at.y -= 8.0f;
-        mouse->drag (at);
+        case KnobGesture::drag:
+            mouse->press (at, left);
+
+            for (int step = 0; step < 6; ++step)
+            {
+                at.y -= 8.0f;
+                mouse->drag (at);
+            }
+
+            mouse->release (at);
+            break;
+
+        case KnobGesture::wheel:
+            mouse->wheel (at, 50.0f / 256.0f);
+            break;
+
+        case KnobGesture::altPress:
+            mouse->press (at, left.withFlags (juce::ModifierKeys::altModifier));
+            mouse->release (at);
+            break;
     }
 
-    mouse->release (at);
     deliverMessages();
+    const auto events = ear.events.joinIntoString (" ").toStdString();
 
-    ASSERT_GE (ear.events.size(), 4) << ear.events.joinIntoString (" ").toStdString();
-    EXPECT_EQ (ear.events[0], "begin");
-    EXPECT_EQ (ear.events[ear.events.size() - 1], "end");
-    EXPECT_EQ (ear.events.indexOf ("begin", false, 1), -1) << ear.events.joinIntoString (" ").toStdString();
-    EXPECT_EQ (ear.events.indexOf ("end"), ear.events.size() - 1);
-    EXPECT_GE (ear.values.size(), 3u);
-    EXPECT_NEAR (p.band2VolumeKnob.getValue(), ear.parameter.getValue(), tolerance);
-    EXPECT_GT (ear.parameter.getValue(), ear.parameter.getDefaultValue());
+    ASSERT_GE (ear.events.size(), 2 + GetParam().minimumValues) << events;
+    EXPECT_EQ (ear.events[0], "begin") << events;
+    EXPECT_EQ (ear.events[ear.events.size() - 1], "end") << events;
+    EXPECT_EQ (ear.events.indexOf ("begin", false, 1), -1) << events;
+    EXPECT_EQ (ear.events.indexOf ("end"), ear.events.size() - 1) << events;
+    EXPECT_NEAR (knob.getValue(), ear.parameter.getValue(), tolerance);
+
+    if (GetParam().gesture == KnobGesture::altPress)
+        EXPECT_NEAR (ear.parameter.getValue(), ear.parameter.getDefaultValue(), tolerance);
+    else
+        EXPECT_GT (ear.parameter.getValue(), 0.3f);
 }
+
+const KnobGestureCase knobGestureCases[] = {
+    { "Drag", KnobGesture::drag, 3 },
+    { "WheelNotch", KnobGesture::wheel, 1 },
+    { "AltPressReset", KnobGesture::altPress, 1 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Gestures, KnobGestureToHost, ::testing::ValuesIn (knobGestureCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 struct LampCase
 {

@@ -207,6 +207,7 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;               // the open save dialog, if any
     juce::OpenGLContext openGLContext;                            // optional accelerated drawing
 
+    //==============================================================================
     // Behaviour.
     int randomizerKnobWritesPending = 0;                          // randomizer runs whose knob writes may still be queued: the refresh leaves the knobs alone
 
