@@ -97,9 +97,8 @@ void ZarvexPluginWindow::initMorePopupMenu()
     optionsMenu.addSubMenu (translate ("Oversampling"), oversampling);
     optionsMenu.addSeparator();
 
-    // Window size.
-    // Only a scale within 1 % of 1.0 counts as the standard size; a dragged scale ticks
-    // the size on its side of it, and one outside the editor's range ticks none.
+    // Window size: only a scale within 1 % of 1.0 counts as the standard size; a dragged
+    // scale ticks the size on its side of it, and one outside the editor's range none.
     const double s = processor.interfaceScale;
     const bool sizeTicked[] = { s >= 0.5 && s < 0.99, s >= 0.99 && s <= 1.01, s > 1.01 && s <= 2.0 };
     juce::PopupMenu interfaceSize;
