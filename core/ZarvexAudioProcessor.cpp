@@ -33,8 +33,7 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
     meterImage = sharedFilmStrips.get (FilmStrip::meter);
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+        oversamplers[i] = std::make_unique<zarvex::HalfBandOversampler> ((int) i + 1);
 
     configureBandFilters();
     installNoiseRecording();

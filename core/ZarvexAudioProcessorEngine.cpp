@@ -190,7 +190,7 @@ void ZarvexAudioProcessor::setOversampling (int factor)
     if (oversamplingActive)
     {
         oversamplerIndex = factor == 2 ? 0 : factor == 4 ? 1 : factor == 8 ? 2 : 3;
-        oversamplers[(size_t) oversamplerIndex]->initProcessing ((size_t) hostBlockSize);
+        oversamplers[(size_t) oversamplerIndex]->prepare (hostBlockSize);
         oversamplerBlockSize = hostBlockSize;
     }
 
@@ -340,15 +340,15 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
 
         // The oversampler's buffers hold oversamplerBlockSize host frames; a longer block
         // goes through in pieces, which gives the same result as one call.
-        juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), 2, (size_t) n);
+        float* const left = buffer.getWritePointer (0);
+        float* const right = buffer.getWritePointer (1);
 
         for (int start = 0; start < n; start += oversamplerBlockSize)
         {
             const int length = std::min (oversamplerBlockSize, n - start);
-            auto piece = whole.getSubBlock ((size_t) start, (size_t) length);
-            auto up = oversampler->processSamplesUp (piece);
-            runKernel (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
-            oversampler->processSamplesDown (piece);
+            const auto up = oversampler->processUp (left + start, right + start, length);
+            runKernel (up.left, up.right, length * oversampler->getFactor());
+            oversampler->processDown (left + start, right + start, length);
         }
     }
     else

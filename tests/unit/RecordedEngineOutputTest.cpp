@@ -8,6 +8,8 @@
 //   ZARVEX_RECORD_ENGINE_OUTPUT=1 build/tests/zarvex_tests --gtest_filter='*RecordedEngineOutput*'
 #include "EngineTestSupport.h"
 
+#include "core/engine/HalfBandOversampler.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,7 @@ using namespace zarvex::test;
 
 namespace
 {
-using Instructions = zarvex::StereoKernel::Instructions;
+using Instructions = zarvex::InstructionSet;
 
 constexpr int recordedFrames = 3072;
 
@@ -40,6 +42,8 @@ struct Scene
     std::vector<int> blockSizes { 512 };   // repeated until the recording is full
     std::vector<SceneEvent> events;
 };
+
+void PrintTo (const Scene& scene, std::ostream* os) { *os << scene.name; }
 
 EngineSettings with (std::function<void (EngineSettings&)> change)
 {
@@ -174,12 +178,14 @@ bool read (const juce::File& file, Recording& r)
 
 bool selectEverywhere (Instructions instructions)
 {
-    return zarvex::StereoKernel::selectInstructions (instructions);
+    return zarvex::StereoKernel::selectInstructions (instructions)
+        && zarvex::HalfBandOversampler::selectInstructions (instructions);
 }
 
 void selectWidest()
 {
-    zarvex::StereoKernel::selectInstructions (Instructions::avx512) || zarvex::StereoKernel::selectInstructions (Instructions::avx2);
+    zarvex::StereoKernel::selectInstructions (zarvex::widestInstructionSet());
+    zarvex::HalfBandOversampler::selectInstructions (zarvex::widestInstructionSet());
 }
 
 class RecordedEngineOutput : public ::testing::TestWithParam<std::tuple<Scene, Instructions>>
