@@ -294,8 +294,7 @@ void ZarvexAudioProcessor::runKernel (float* left, float* right, int numFrames)
         readRamp (mixParam->getRamp(), mix, n);
         readRamp (outputParam->getRamp(), output, n);
 
-        for (int i = 0; i < n; ++i)
-            noise[i] = noisePlayer.readMonoSample();
+        noisePlayer.readSamples (noise, n);
 
         // Without the direct signal the noise is raised a little to keep its level.
         if (! directOn)
