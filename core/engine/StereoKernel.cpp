@@ -205,7 +205,7 @@ ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats interleave (const float* l, 
 template <int F>
 ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const double (*inputs)[2],
                                      const double (*bandOut)[64][2], const KernelControls& k, float trim,
-                                     bool meterOnInput, MeterLane& meter)
+                                     float* meterTaps)
 {
     using D = typename FrameLanes<F>::Doubles;
     using S = typename FrameLanes<F>::Floats;
@@ -232,9 +232,7 @@ ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const dou
 
     for (int j = 0; j < F; ++j)
     {
-        if (! meterOnInput)
-            meter.feed (lr[2 * j + 1] + lr[2 * j]);
-
+        meterTaps[i + j] = lr[2 * j + 1] + lr[2 * j];
         l[i + j] = lr[2 * j];
         r[i + j] = lr[2 * j + 1];
     }
@@ -267,6 +265,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
     C levels[piece][vectors];         // compressor power, then mean square, then envelope
     double inputs[piece][2];          // xL, xR
     double bandOut[4][piece][2];      // per band, the compressed values of each frame (L, R)
+    float meterTaps[piece];           // R + L of each output frame, for the output meter
+    int pendingMeterTaps = 0;         // output frames of the previous piece the meter has not had yet
 
     B b0[bandVectors], b1[bandVectors], b2[bandVectors], a1[bandVectors], a2[bandVectors];
     B s1[bandVectors], s2[bandVectors];
@@ -320,9 +320,16 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
         float* const l = left + base;
         float* const r = right + base;
 
-        // 1. Input gain and band split: three filters on both channels at once.
+        // 1. Input gain and band split: three filters on both channels at once. The output
+        //    meter follows the previous piece here, so that its recursion overlaps the
+        //    filters' instead of running on its own.
+        const int meterFrames = meterOnInput ? 0 : pendingMeterTaps;
+
         for (int i = 0; i < m; ++i)
         {
+            if (i < meterFrames)
+                meter.feed (meterTaps[i]);
+
             const double g = k.inputGain[base + i];
             const double xL = g * l[i], xR = g * r[i];
             inputs[i][0] = xL;
@@ -360,6 +367,9 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
                 bands[i][1] = __builtin_shuffle (y[0], y[1], v4l { 2, 3, 4, 5 });
             }
         }
+
+        for (int i = m; i < meterFrames; ++i)
+            meter.feed (meterTaps[i]);
 
         // 2. Saturation (a muted band becomes 0 x its value) and the compressors' mean square.
         for (int i = 0; i < m; ++i)
@@ -450,13 +460,20 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             }
         }
 
-        // 5. Band sum, noise, mix, output gain and the output meter, several frames at a time.
+        // 5. Band sum, noise, mix and output gain, several frames at a time; what the
+        //    output meter is fed, for the next piece.
         int i = 0;
         for (; i + framesPerVector <= m; i += framesPerVector)
-            mixFrames<framesPerVector> (i, base + i, l, r, inputs, bandOut, k, trim, meterOnInput, meter);
+            mixFrames<framesPerVector> (i, base + i, l, r, inputs, bandOut, k, trim, meterTaps);
         for (; i < m; ++i)
-            mixFrames<1> (i, base + i, l, r, inputs, bandOut, k, trim, meterOnInput, meter);
+            mixFrames<1> (i, base + i, l, r, inputs, bandOut, k, trim, meterTaps);
+
+        pendingMeterTaps = m;
     }
+
+    if (! meterOnInput)
+        for (int i = 0; i < pendingMeterTaps; ++i)
+            meter.feed (meterTaps[i]);
 
     for (int v = 0; v < bandVectors; ++v)
     {
