@@ -358,14 +358,6 @@ void HalfBandOversampler::prepare (int newMaximumBlockSize)
     }
 }
 
-void HalfBandOversampler::reset() noexcept
-{
-    for (auto& b : stages)
-        for (size_t c = 0; c < 2; ++c)
-            for (auto* v : { &b.upHistory[c], &b.output[c], &b.downEven[c], &b.downOdd[c] })
-                std::fill (v->begin(), v->end(), 0.0f);
-}
-
 float HalfBandOversampler::getLatencyInSamples() const noexcept
 {
     // Each stage delays by half its two filter orders at its own rate; summed in host

@@ -36,9 +36,6 @@ public:
         the filter histories. */
     void prepare (int maximumBlockSize);
 
-    /** Clears the filter histories. */
-    void reset() noexcept;
-
     int getFactor() const noexcept { return 1 << numStages; }
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 

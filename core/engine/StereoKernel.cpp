@@ -118,34 +118,50 @@ ZARVEX_KERNEL_INLINE V vlog (V x)
     return e * 6.93147180369123816490e-01 + ((2.0 * f) * p + e * 1.90821492927058770002e-10);
 }
 
-/** e to the x for x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a Taylor
-    polynomial of degree 10 in r, relative error below 1e-12. */
-template <bool sse2Only, typename V>
-ZARVEX_KERNEL_INLINE V vexp (V x)
+/** e to the x, in place, for N vectors side by side: step by step for all of them, so
+    that the processor always has independent work while each one's long chain of
+    multiply-adds runs. For x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a
+    Taylor polynomial of degree 10 in r, relative error below 1e-12. */
+template <bool sse2Only, typename V, int N>
+ZARVEX_KERNEL_INLINE void vexpEach (V (&x)[N])
 {
     using I = SignedLanes<V>;
-    x = select (less<sse2Only> (x, splat<V> (-708.0)), splat<V> (-708.0), x);
-    x = select (less<sse2Only> (splat<V> (709.0), x), splat<V> (709.0), x);
-
     const V shifter = splat<V> (6755399441055744.0); // 1.5 x 2^52: adding it rounds to an integer
-    const V t = x * 1.4426950408889634 + shifter;
-    const V n = t - shifter;
-    const V r = (x - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
+    V t[N], n[N], r[N], p[N];
 
-    V p = splat<V> (1.0 / 3628800.0);
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    for (int j = 0; j < N; ++j)
+    {
+        x[j] = select (less<sse2Only> (x[j], splat<V> (-708.0)), splat<V> (-708.0), x[j]);
+        x[j] = select (less<sse2Only> (splat<V> (709.0), x[j]), splat<V> (709.0), x[j]);
+    }
 
-    const I k = (I) t - (I) shifter;
-    return p * (V) ((k + 1023) << 52);
+    for (int j = 0; j < N; ++j) t[j] = x[j] * 1.4426950408889634 + shifter;
+    for (int j = 0; j < N; ++j) n[j] = t[j] - shifter;
+    for (int j = 0; j < N; ++j) r[j] = (x[j] - n[j] * 6.93147180369123816490e-01) - n[j] * 1.90821492927058770002e-10;
+
+    const auto horner = [&] (double c) __attribute__ ((always_inline))
+    {
+        for (int j = 0; j < N; ++j)
+            p[j] = p[j] * r[j] + c;
+    };
+
+    for (int j = 0; j < N; ++j) p[j] = splat<V> (1.0 / 3628800.0);
+    horner (1.0 / 362880.0);
+    horner (1.0 / 40320.0);
+    horner (1.0 / 5040.0);
+    horner (1.0 / 720.0);
+    horner (1.0 / 120.0);
+    horner (1.0 / 24.0);
+    horner (1.0 / 6.0);
+    horner (0.5);
+    horner (1.0);
+    horner (1.0);
+
+    for (int j = 0; j < N; ++j)
+    {
+        const I k = (I) t[j] - (I) shifter;
+        x[j] = p[j] * (V) ((k + 1023) << 52);
+    }
 }
 
 /** The saturation curve of a band, odd and bounded by 1. */
@@ -169,6 +185,9 @@ struct MeterLane
         level = a + (level - a) * (a > level ? attack : release);
     }
 };
+
+/** Frames per piece: each pass of the chain runs over a piece before the next begins. */
+constexpr int piece = 64;
 
 /** Frames side by side in the band-sum pass: both channels of F frames, in doubles and
     in floats, left and right alternating. */
@@ -200,11 +219,11 @@ ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats interleave (const float* l, 
 }
 
 /** The last pass for F frames from frame i of the piece: band sum, noise, mix, output gain
-    and output meter. Per lane exactly the steps of one frame and one channel; every
-    partial sum is rounded to float before the next band is added. */
+    and what the output meter is fed. Per lane exactly the steps of one frame and one
+    channel; every partial sum is rounded to float before the next band is added. */
 template <int F>
 ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const double (*inputs)[2],
-                                     const double (*bandOut)[64][2], const KernelControls& k, float trim,
+                                     const double (*bandOut)[piece][2], const KernelControls& k, float trim,
                                      float* meterTaps)
 {
     using D = typename FrameLanes<F>::Doubles;
@@ -240,8 +259,9 @@ ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const dou
 
 /** One build of the chain. wide: the eight filter lanes and the eight band lanes (and the
     unlinked compressors' lanes) in one vector of eight, else in two of four.
-    framesPerVector: frames side by side in the band-sum pass. */
-template <bool linked, bool sse2Only, bool wide, int framesPerVector>
+    framesPerVector: frames side by side in the band-sum pass. expFrames: frames whose
+    gains are computed side by side. */
+template <bool linked, bool sse2Only, bool wide, int framesPerVector, int expFrames>
 ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float* right, int n, const KernelControls& k)
 {
     // The chain runs in passes over pieces of up to 64 frames. Each pass carries at most
@@ -260,7 +280,6 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
     constexpr int vectors = linked ? 1 : bandVectors;
     constexpr int compressorLanes = numLanes<C>;
 
-    constexpr int piece = 64;
     B bands[piece][bandVectors];      // band values, then saturated in place
     C levels[piece][vectors];         // compressor power, then mean square, then envelope
     double inputs[piece][2];          // xL, xR
@@ -424,16 +443,10 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             }
         }
 
-        // 4. Gains, applied to the bands; the results are laid out band by band.
-        for (int i = 0; i < m; ++i)
+        // 4. Gains, applied to the bands; the results are laid out band by band. The gains
+        //    of expFrames frames are computed side by side.
+        const auto applyGains = [&] (int i, const C* gain) __attribute__ ((always_inline))
         {
-            C gain[vectors];
-            for (int v = 0; v < vectors; ++v)
-            {
-                const C o = levels[i][v] - 1e-25;
-                gain[v] = vexp<sse2Only> ((o * (o * cCurve[v] - 1.0)) * 0.11512925464970228);
-            }
-
             B bandGain[bandVectors];
             if constexpr (linked && wide)
             {
@@ -458,11 +471,43 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
                 for (int b = 0; b < bandLanes / 2; ++b)
                     std::memcpy (&bandOut[v * bandLanes / 2 + b][i][0], reinterpret_cast<const char*> (&out) + 16 * b, 16);
             }
+        };
+
+        // The exponent of the gain: the level o over the threshold is reduced by
+        // o + o^2 curve dB, as a natural exponent.
+        const auto gainExponent = [&] (int i, int v) __attribute__ ((always_inline))
+        {
+            const C o = levels[i][v] - 1e-25;
+            return (o * (o * cCurve[v] - 1.0)) * 0.11512925464970228;
+        };
+
+        int i = 0;
+        for (; i + expFrames <= m; i += expFrames)
+        {
+            C gain[expFrames * vectors];
+            for (int g = 0; g < expFrames; ++g)
+                for (int v = 0; v < vectors; ++v)
+                    gain[g * vectors + v] = gainExponent (i + g, v);
+
+            vexpEach<sse2Only> (gain);
+
+            for (int g = 0; g < expFrames; ++g)
+                applyGains (i + g, gain + g * vectors);
+        }
+
+        for (; i < m; ++i)
+        {
+            C gain[vectors];
+            for (int v = 0; v < vectors; ++v)
+                gain[v] = gainExponent (i, v);
+
+            vexpEach<sse2Only> (gain);
+            applyGains (i, gain);
         }
 
         // 5. Band sum, noise, mix and output gain, several frames at a time; what the
         //    output meter is fed, for the next piece.
-        int i = 0;
+        i = 0;
         for (; i + framesPerVector <= m; i += framesPerVector)
             mixFrames<framesPerVector> (i, base + i, l, r, inputs, bandOut, k, trim, meterTaps);
         for (; i < m; ++i)
@@ -492,8 +537,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
 
 void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, true, false, 2> (s, l, r, n, k);
-    else        runFrames<false, true, false, 2> (s, l, r, n, k);
+    if (linked) runFrames<true, true, false, 2, 1> (s, l, r, n, k);
+    else        runFrames<false, true, false, 2, 1> (s, l, r, n, k);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -501,16 +546,16 @@ void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const Kerne
 __attribute__ ((target ("avx2,fma")))
 void runAvx2 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, false, false, 2> (s, l, r, n, k);
-    else        runFrames<false, false, false, 2> (s, l, r, n, k);
+    if (linked) runFrames<true, false, false, 4, 2> (s, l, r, n, k);
+    else        runFrames<false, false, false, 4, 2> (s, l, r, n, k);
 }
 
 // Eight lanes in one register, and 32 registers, so nothing spills.
 __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma")))
 void runAvx512 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, false, true, 2> (s, l, r, n, k);
-    else        runFrames<false, false, true, 4> (s, l, r, n, k);
+    if (linked) runFrames<true, false, true, 4, 4> (s, l, r, n, k);
+    else        runFrames<false, false, true, 4, 4> (s, l, r, n, k);
 }
 
 #endif
