@@ -32,6 +32,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
     smallKnobImage = sharedFilmStrips.get (FilmStrip::smallKnob);
     meterImage = sharedFilmStrips.get (FilmStrip::meter);
 
+    lookAndFeel = std::make_unique<quenzil::QuenzilLookAndFeel>();
+
     for (size_t i = 0; i < oversamplers.size(); ++i)
         oversamplers[i] = std::make_unique<zarvex::HalfBandOversampler> ((int) i + 1);
 
@@ -44,9 +46,13 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
     notifications.checkNotifications();
 }
 
-// Members go in reverse declaration order: the news service (whose destructor aborts a
-// running request), the oversamplers from 16x down, the images, then the engine.
-ZarvexAudioProcessor::~ZarvexAudioProcessor() = default;
+// The look-and-feel goes first (every editor that used it is gone by now); the other
+// members follow in reverse declaration order: the news service (whose destructor aborts
+// a running request), the oversamplers from 16x down, the images, then the engine.
+ZarvexAudioProcessor::~ZarvexAudioProcessor()
+{
+    lookAndFeel.reset();
+}
 
 void ZarvexAudioProcessor::createParameters()
 {

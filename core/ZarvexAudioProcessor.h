@@ -13,6 +13,7 @@
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/notifications/PluginNotifications.h"
+#include "ui/toolkit/QuenzilLookAndFeel.h"
 
 #include <array>
 #include <memory>
@@ -93,6 +94,7 @@ public:
     bool oversamplingActive = false;                                       // factor above 1
 
     quenzil::PluginNotifications notifications;                            // the maker's news for this product
+    std::unique_ptr<quenzil::QuenzilLookAndFeel> lookAndFeel;              // installed by every editor of this processor
 
 private:
     void createParameters();

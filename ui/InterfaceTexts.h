@@ -8,7 +8,30 @@ namespace zarvex::texts
 {
 // Notification window.
 
+/** Entry type of the bell's own fixed entries ("nothing new", "switched off"); a type
+    containing it is shown with the blank-face icon. News entries of the service carry
+    other types, and product news the service's product marker. */
+inline constexpr const char* noNewsEntryType = "[none]";
+
 // About window.
+
+// The version line: aboutVersionPrefix, the product version, aboutVersionPlatform and
+// aboutVersionArchitecture, then ")". The box is laid out for parts of 8, 8 and 4
+// characters.
+inline constexpr const char* aboutVersionPrefix = "Version ";
+inline constexpr const char* aboutVersionPlatform = " (Linux,";
+inline constexpr const char* aboutVersionArchitecture = " x64";
+
+// Three pairs of information lines, a bold heading over a plain line each; the box is
+// laid out for 10, 16, 6, 11, 2 and 17 characters.
+inline constexpr const char* aboutInformation[6] = {
+    "Created by", "Brindlewax Audio",
+    "Builds", "CLAP & VST2",
+    "UI", "JUCE 7, Open Sans"
+};
+
+// The maker's rights notice under the information lines (two lines).
+inline constexpr const char* aboutRightsNotice = "Copyright (c) Brindlewax.\nGNU GPL v3 or later.";
 
 // Top bar and links menu.
 

@@ -1,0 +1,631 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ToolkitTestSupport.h"
+
+#include "TestEnvironment.h"
+#include "core/settings/SettingsStore.h"
+#include "ui/toolkit/ComboboxSubmenu.h"
+#include "ui/toolkit/DesktopLauncher.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace zarvex::test;
+using quenzil::ComboboxSubmenu;
+
+namespace
+{
+/** The menu as text, one line per entry: "[Folder]" for a sub-menu (its entries indented
+    below it), "id name" for an item, "*" after a ticked one, "greyed" after a disabled
+    one, "---" for a separator. */
+juce::StringArray outline (const juce::PopupMenu& menu, const juce::String& indent = {})
+{
+    juce::StringArray lines;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const juce::String greyed (item.isEnabled ? "" : " greyed");
+
+        if (item.isSeparator)
+        {
+            lines.add (indent + "---");
+        }
+        else if (item.subMenu != nullptr)
+        {
+            lines.add (indent + "[" + item.text + "]" + greyed);
+            lines.addArray (outline (*item.subMenu, indent + "  "));
+        }
+        else
+        {
+            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : "") + greyed);
+        }
+    }
+
+    return lines;
+}
+
+juce::String outlineText (const juce::PopupMenu& menu) { return "\n" + outline (menu).joinIntoString ("\n"); }
+
+juce::String lines (std::initializer_list<const char*> text)
+{
+    juce::StringArray all;
+
+    for (auto* line : text)
+        all.add (line);
+
+    return "\n" + all.joinIntoString ("\n");
+}
+
+/** A browser in a panel on the display, over the preset folder of a fresh data folder. */
+class PresetBrowserTest : public ::testing::Test
+{
+protected:
+    PresetBrowserTest()
+    {
+        panel.addAndMakeVisible (browser);
+        browser.setBounds (322, 9, 202, 25);
+        browser.addChangeListener (&changes);
+    }
+
+    ~PresetBrowserTest() override { browser.removeChangeListener (&changes); }
+
+    static juce::File presetRoot() { return SettingsStore ("Zarvex", "Brindlewax").getPresetFolder(); }
+
+    /** Creates a preset file (and its folders) under the preset folder. */
+    juce::File plant (const juce::String& relativePath)
+    {
+        const auto file = presetRoot().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<preset/>");
+        return file;
+    }
+
+    /** A symbolic link under the preset folder whose target is the text as given. */
+    void link (const juce::String& relativePath, const juce::String& target)
+    {
+        const auto file = presetRoot().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        ASSERT_EQ (symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0) << relativePath;
+    }
+
+    juce::String path (const juce::String& relativePath) const
+    {
+        return presetRoot().getChildFile (relativePath).getFullPathName();
+    }
+
+    int deliveredChanges()
+    {
+        pumpPending();
+        return changes.count;
+    }
+
+    juce::Array<juce::StringArray> waitForRuns (int count) { return waitForCompleteRuns (opener, count); }
+
+    ScopedDataFolder folder;
+    ScopedFakeProgram opener { "xdg-open", folder.getFolder() };
+    DesktopHost panel { 1000, 330, DesktopHost::Focus::keyboard };
+    ComboboxSubmenu browser;
+    ChangeCounter changes;
+};
+
+//==============================================================================
+TEST_F (PresetBrowserTest, ListsSubFoldersFirstThenPresetsInNaturalOrder)
+{
+    for (auto* name : { "b.qxp", "A.qxp", "a10.qxp", "a2.qxp", "Bass.qxp", "Bass-2.qxp", ".hidden.qxp",
+                        "LEAD.QXP", "Pad.Qxp", "notes.txt", "qxp", "Pads/p2.qxp", "Pads/p10.qxp", "Pads/Soft/s1.qxp" })
+        plant (name);
+
+    presetRoot().getChildFile ("Empty").createDirectory();
+    presetRoot().getChildFile ("Outer/Inner").createDirectory();
+
+    browser.rebuildMenu (false);
+
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({
+        "[Empty] greyed",
+        "[Outer]",
+        "  [Inner] greyed",
+        "[Pads]",
+        "  [Soft]",
+        "    1 s1",
+        "  2 p2",
+        "  3 p10",
+        "4 .hidden",
+        "5 A",
+        "6 a2",
+        "7 a10",
+        "8 b",
+        "9 Bass-2",
+        "10 Bass",
+        "---",
+        "99999 Open presets folder" }));
+
+    EXPECT_EQ (browser.getNextId(), 11);
+    EXPECT_EQ (deliveredChanges(), 0);
+}
+
+TEST_F (PresetBrowserTest, EmptyFolderGivesOnlyTheFolderItem)
+{
+    browser.rebuildMenu (false);
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "99999 Open presets folder" }));
+
+    // Stepping finds no preset: the label is cleared and the listener still hears of it.
+    browser.setPresetName ("Init", false);
+    browser.nextPreset();
+    EXPECT_EQ (browser.getCurrentId(), 1);
+    EXPECT_EQ (browser.getCurrentPresetPath(), "");
+    EXPECT_EQ (browser.getLabelText(), "");
+    EXPECT_EQ (deliveredChanges(), 1);
+
+    browser.previousPreset();
+    EXPECT_EQ (browser.getCurrentPresetPath(), "");
+    EXPECT_EQ (deliveredChanges(), 2);
+}
+
+//==============================================================================
+struct NameCase
+{
+    const char* name;
+    const char* text;       // ROOT stands for the preset folder
+    const char* label;
+    int currentId;
+    bool menuBuilt;
+};
+
+class PresetName : public PresetBrowserTest,
+                   public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P (PresetName, ShowsTheNameAndSelectsItsItem)
+{
+    for (auto* name : { "Pads/p1.qxp", "A.qxp", "a2.qxp", ".hidden.qxp" })
+        plant (name);
+
+    const auto text = juce::String (GetParam().text).replace ("ROOT", presetRoot().getFullPathName());
+    browser.setPresetName (text, false);
+
+    EXPECT_EQ (browser.getLabelText(), GetParam().label);
+    EXPECT_EQ (browser.getCurrentId(), GetParam().currentId);
+    EXPECT_EQ (browser.getMenu().getNumItems() > 0, GetParam().menuBuilt);
+
+    if (GetParam().menuBuilt)
+    {
+        // Only the selected item is ticked.
+        const auto menuText = outlineText (browser.getMenu());
+        EXPECT_EQ (menuText.indexOf ("*"), menuText.lastIndexOf ("*"));
+
+        if (GetParam().currentId > 0)
+            EXPECT_TRUE (menuText.contains (juce::String (GetParam().currentId) + " " + GetParam().label + " *")) << menuText;
+        else
+            EXPECT_FALSE (menuText.contains ("*")) << menuText;
+    }
+
+    EXPECT_EQ (deliveredChanges(), 0);
+}
+
+const NameCase nameCases[] = {
+    { "Init", "Init", "Init", 1, false },
+    { "ExistingFile", "ROOT/a2.qxp", "a2", 4, true },
+    { "FileInSubFolder", "ROOT/Pads/p1.qxp", "p1", 1, true },
+    { "HiddenFile", "ROOT/.hidden.qxp", ".hidden", 2, true },
+    { "MissingFileAboveTheFolder", "ROOT/../outside.txt", "outside", 0, false },
+    { "MissingFile", "ROOT/Gone.qxp", "Gone", 0, false },
+    { "PlainName", "My Preset", "My Preset", 0, false },
+    { "LowerCaseInit", "init", "init", 0, false },
+    { "Empty", "", "", 0, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Names, PresetName, ::testing::ValuesIn (nameCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetBrowserTest, ExistingFileOutsideTheFolderShowsItsNameAndSelectsNothing)
+{
+    plant ("A.qxp");
+    const auto outside = folder.getFolder().getChildFile ("Elsewhere.qxp");
+    outside.replaceWithText ("<preset/>");
+
+    browser.setPresetName ("Init", false);
+    browser.setPresetName (outside.getFullPathName(), false);
+
+    EXPECT_EQ (browser.getLabelText(), "Elsewhere");
+    EXPECT_EQ (browser.getCurrentId(), 0);
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "1 A", "---", "99999 Open presets folder" }));
+}
+
+//==============================================================================
+TEST_F (PresetBrowserTest, LinksAreFollowedButNeverBackUpTheTree)
+{
+    plant ("Pads/p1.qxp");
+    link ("Pads/loop", "..");
+    link ("Pads/self", ".");
+    link ("Pads/Deeper/up", "../..");
+
+    const auto outside = folder.getFolder().getChildFile ("outside");
+    outside.getChildFile ("sub").createDirectory();
+    outside.getChildFile ("x.qxp").replaceWithText ("<preset/>");
+    outside.getChildFile ("sub/y.qxp").replaceWithText ("<preset/>");
+    ASSERT_EQ (symlink (presetRoot().getFullPathName().toRawUTF8(), outside.getChildFile ("back").getFullPathName().toRawUTF8()), 0);
+    link ("Ext", outside.getFullPathName());
+
+    browser.rebuildMenu (false);
+
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({
+        "[outside]",
+        "  [sub]",
+        "    1 y",
+        "  2 x",
+        "[Pads]",
+        "  [Deeper] greyed",
+        "  3 p1",
+        "---",
+        "99999 Open presets folder" }));
+}
+
+TEST_F (PresetBrowserTest, ScansSixteenFolderLevelsBelowTheRoot)
+{
+    juce::String relative;
+
+    for (int level = 1; level <= 20; ++level)
+    {
+        relative += "d" + juce::String (level) + "/";
+        plant (relative + "p" + juce::String (level) + ".qxp");
+    }
+
+    browser.rebuildMenu (false);
+
+    juce::StringArray presets;
+
+    for (juce::PopupMenu::MenuItemIterator it (browser.getMenu(), true); it.next();)
+        if (it.getItem().itemID > 0 && it.getItem().itemID < ComboboxSubmenu::openFolderItemId)
+            presets.add (it.getItem().text);
+
+    EXPECT_EQ (presets.size(), 16);
+    EXPECT_TRUE (presets.contains ("p16"));
+    EXPECT_FALSE (presets.contains ("p17"));
+}
+
+//==============================================================================
+struct Step
+{
+    bool next;              // nextPreset, else previousPreset
+    const char* expected;   // path relative to the preset folder, or "" for none
+};
+
+/** Steps the browser and checks after each step the path, the label and that exactly one
+    more change message arrived. */
+class PresetSteps : public PresetBrowserTest
+{
+protected:
+    void walk (std::initializer_list<Step> steps)
+    {
+        int expectedChanges = deliveredChanges();
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (step.next ? "next to " : "previous to ") + step.expected);
+
+            if (step.next)
+                browser.nextPreset();
+            else
+                browser.previousPreset();
+
+            const auto expectedPath = juce::String (step.expected).isEmpty() ? juce::String() : path (step.expected);
+            EXPECT_EQ (browser.getCurrentPresetPath(), expectedPath);
+            EXPECT_EQ (browser.getLabelText(), expectedPath.isEmpty() ? juce::String()
+                                                                       : juce::File (expectedPath).getFileNameWithoutExtension());
+            EXPECT_EQ (deliveredChanges(), ++expectedChanges);
+        }
+    }
+};
+
+TEST_F (PresetSteps, WrapAroundAtBothEnds)
+{
+    for (int i = 1; i <= 5; ++i)
+        plant ("p" + juce::String (i) + ".qxp");
+
+    browser.setPresetName (path ("p5.qxp"), false);
+    ASSERT_EQ (browser.getCurrentId(), 5);
+
+    walk ({ { true, "p1.qxp" }, { false, "p5.qxp" }, { false, "p4.qxp" }, { true, "p5.qxp" }, { true, "p1.qxp" } });
+}
+
+TEST_F (PresetSteps, FollowTheMenuThroughSubFolders)
+{
+    plant ("r1.qxp");
+    plant ("A/a1.qxp");
+    plant ("A/B/b1.qxp");
+    plant ("C/c1.qxp");
+
+    browser.setPresetName (path ("A/B/b1.qxp"), false);
+    ASSERT_EQ (browser.getCurrentId(), 1);
+
+    walk ({ { true, "A/a1.qxp" }, { true, "C/c1.qxp" }, { true, "r1.qxp" }, { true, "A/B/b1.qxp" },
+            { false, "r1.qxp" }, { false, "C/c1.qxp" } });
+}
+
+TEST_F (PresetSteps, TickFollowsTheStep)
+{
+    plant ("p1.qxp");
+    plant ("p2.qxp");
+    browser.setPresetName (path ("p1.qxp"), false);
+
+    browser.nextPreset();
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "1 p1", "2 p2 *", "---", "99999 Open presets folder" }));
+}
+
+//==============================================================================
+TEST_F (PresetBrowserTest, DeferredRebuildUnselectsAtOnceAndRescansOneSecondLater)
+{
+    plant ("p1.qxp");
+    plant ("p2.qxp");
+    browser.setPresetName (path ("p2.qxp"), false);
+    const auto before = outlineText (browser.getMenu());
+
+    plant ("p3.qxp");
+    browser.rebuildMenu (true);
+    browser.rebuildMenu (true);
+
+    EXPECT_EQ (browser.getCurrentId(), -1);
+    EXPECT_EQ (browser.getCurrentPresetPath(), "");
+    EXPECT_EQ (outlineText (browser.getMenu()), before);
+    EXPECT_EQ (browser.getLabelText(), "p2");
+
+    ASSERT_TRUE (pumpUntil ([&] { return browser.getNextId() == 4; }));
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "1 p1", "2 p2", "3 p3", "---", "99999 Open presets folder" }));
+    EXPECT_EQ (browser.getCurrentId(), -1);
+    EXPECT_EQ (deliveredChanges(), 0);
+}
+
+TEST_F (PresetSteps, AfterADeferredRebuildNextGoesThroughNothingFirst)
+{
+    for (int i = 1; i <= 3; ++i)
+        plant ("p" + juce::String (i) + ".qxp");
+
+    browser.setPresetName (path ("p2.qxp"), false);
+    browser.rebuildMenu (true);
+
+    walk ({ { true, "" }, { true, "p1.qxp" } });
+}
+
+TEST_F (PresetSteps, AfterADeferredRebuildPreviousGoesToTheLast)
+{
+    for (int i = 1; i <= 3; ++i)
+        plant ("p" + juce::String (i) + ".qxp");
+
+    browser.setPresetName (path ("p2.qxp"), false);
+    browser.rebuildMenu (true);
+
+    walk ({ { false, "p3.qxp" } });
+}
+
+//==============================================================================
+struct FreshCase
+{
+    const char* name;
+    const char* presetName;  // ROOT stands for the preset folder
+    bool next;
+    const char* expected;
+};
+
+class FreshBrowserStep : public PresetSteps,
+                         public ::testing::WithParamInterface<FreshCase> {};
+
+TEST_P (FreshBrowserStep, BuildsTheMenuFirst)
+{
+    for (int i = 1; i <= 3; ++i)
+        plant ("p" + juce::String (i) + ".qxp");
+
+    browser.setPresetName (juce::String (GetParam().presetName).replace ("ROOT", presetRoot().getFullPathName()), false);
+    ASSERT_EQ (browser.getMenu().getNumItems(), 0);
+
+    walk ({ { GetParam().next, GetParam().expected } });
+}
+
+const FreshCase freshCases[] = {
+    // "Init" counts as the first item.
+    { "InitThenNext", "Init", true, "p2.qxp" },
+    { "InitThenPrevious", "Init", false, "p3.qxp" },
+    { "GoneFileThenNext", "ROOT/gone.qxp", true, "p1.qxp" },
+    { "GoneFileThenPrevious", "ROOT/gone.qxp", false, "p3.qxp" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Fresh, FreshBrowserStep, ::testing::ValuesIn (freshCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetBrowserTest, FirstClickOnAFreshBrowserBuildsAndOpensTheMenu)
+{
+    plant ("p1.qxp");
+    browser.setPresetName ("Init", false);
+    ASSERT_EQ (browser.getMenu().getNumItems(), 0);
+
+    panel.click (browser, { 100, 12 });
+
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "1 p1 *", "---", "99999 Open presets folder" }));
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    EXPECT_NE (findOpenMenu(), &browser);
+
+    pressKeyInOpenMenu (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (pumpUntil ([] { return findOpenMenu() == nullptr; }));
+    EXPECT_EQ (deliveredChanges(), 0);
+    EXPECT_EQ (browser.getLabelText(), "Init");
+}
+
+TEST_F (PresetBrowserTest, ChoosingAPresetInTheMenuSelectsItAndTellsTheListener)
+{
+    plant ("p1.qxp");
+    plant ("p2.qxp");
+    browser.setPresetName ("Init", false);
+
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::downKey);
+    pressKeyInOpenMenu (juce::KeyPress::downKey);
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+
+    ASSERT_TRUE (pumpUntil ([&] { return changes.count == 1; }));
+    EXPECT_EQ (browser.getCurrentId(), 2);
+    EXPECT_EQ (browser.getCurrentPresetPath(), path ("p2.qxp"));
+    EXPECT_EQ (browser.getLabelText(), "p2");
+    EXPECT_EQ (outlineText (browser.getMenu()), lines ({ "1 p1", "2 p2 *", "---", "99999 Open presets folder" }));
+    EXPECT_EQ (deliveredChanges(), 1);
+}
+
+TEST_F (PresetBrowserTest, DismissedMenuChangesNothing)
+{
+    plant ("p1.qxp");
+    browser.setPresetName (path ("p1.qxp"), false);
+
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() == nullptr; }));
+
+    EXPECT_EQ (browser.getCurrentId(), 1);
+    EXPECT_EQ (browser.getLabelText(), "p1");
+    EXPECT_EQ (deliveredChanges(), 0);
+}
+
+TEST_F (PresetBrowserTest, MenuOfADeletedBrowserDoesNothing)
+{
+    plant ("p1.qxp");
+    auto doomed = std::make_unique<ComboboxSubmenu>();
+    panel.addAndMakeVisible (*doomed);
+    doomed->setBounds (10, 40, 202, 25);
+    ChangeCounter doomedChanges;
+    doomed->addChangeListener (&doomedChanges);
+
+    panel.click (*doomed, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::upKey); // "Open presets folder"
+    doomed.reset();
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+    pumpPending();
+
+    // The static callback itself ignores a browser that is gone.
+    ComboboxSubmenu::presetMenuCallback (ComboboxSubmenu::openFolderItemId, nullptr);
+    ComboboxSubmenu::presetMenuCallback (1, nullptr);
+
+    // Any run wrongly started above would show up beside this one.
+    ASSERT_TRUE (quenzil::DesktopLauncher::openWebAddress ("https://example.com/"));
+    const auto runs = waitForRuns (1);
+    ASSERT_EQ (runs.size(), 1);
+    EXPECT_EQ (runs[0][1], "https://example.com/");
+    EXPECT_EQ (doomedChanges.count, 0);
+}
+
+//==============================================================================
+TEST (PresetBrowserFolder, OpensAFolderWhosePathAShellWouldRunAsOneArgument)
+{
+    ScopedDataFolder folder;
+    ScopedFakeProgram opener { "xdg-open", folder.getFolder() };
+    const auto marker = folder.getFolder().getChildFile ("owned");
+    const auto dataHome = folder.getFolder().getChildFile ("data $(touch " + marker.getFullPathName() + ") 'q' \"dq\" `id`");
+    ScopedEnvironmentVariable xdg ("XDG_DATA_HOME", dataHome.getFullPathName());
+
+    const auto root = SettingsStore ("Zarvex", "Brindlewax").getPresetFolder();
+    ASSERT_TRUE (root.getFullPathName().startsWith (dataHome.getFullPathName())) << root.getFullPathName();
+    root.getChildFile ("p1.qxp").replaceWithText ("<preset/>");
+
+    DesktopHost panel { 1000, 330, DesktopHost::Focus::keyboard };
+    ComboboxSubmenu browser;
+    ChangeCounter changes;
+    panel.addAndMakeVisible (browser);
+    browser.setBounds (322, 9, 202, 25);
+    browser.addChangeListener (&changes);
+    browser.setPresetName (root.getChildFile ("p1.qxp").getFullPathName(), false);
+
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::upKey);
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+
+    const auto runs = waitForCompleteRuns (opener, 1);
+    ASSERT_EQ (runs.size(), 1);
+    ASSERT_EQ (runs[0].size(), 2) << runs[0].joinIntoString ("|");
+    EXPECT_EQ (runs[0][1], root.getFullPathName());
+    EXPECT_FALSE (marker.exists());
+
+    // The folder item selects nothing and tells nobody.
+    pumpPending();
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (browser.getCurrentId(), 1);
+    EXPECT_EQ (browser.getLabelText(), "p1");
+    browser.removeChangeListener (&changes);
+}
+
+TEST (PresetBrowserLook, ShowsTheNameInALightCentredLabelUnderAPointingHand)
+{
+    ScopedDataFolder folder;
+    ComboboxSubmenu browser;
+    browser.setSize (202, 25);
+
+    auto* label = dynamic_cast<juce::Label*> (browser.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (0, 0, 202, 25));
+    EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xffd2d2d2));
+    EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (label->getFont().getHeight(), 14.0f);
+    EXPECT_FALSE (label->getFont().isBold());
+    EXPECT_EQ (browser.getMouseCursor(), juce::MouseCursor::PointingHandCursor);
+
+    bool clicksForSelf = true, clicksForChildren = true;
+    label->getInterceptsMouseClicks (clicksForSelf, clicksForChildren);
+    EXPECT_FALSE (clicksForSelf);
+    EXPECT_FALSE (clicksForChildren);
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetBrowserTest, StopsListingPresetsBeforeAnIdCouldReachTheFolderItem)
+{
+    // Ten links to one folder of 10000 presets, then two presets of the root's own: more
+    // than the 99998 that can be addressed.
+    const auto many = folder.getFolder().getChildFile ("many");
+    many.createDirectory();
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto fd = ::open (many.getChildFile ("m" + juce::String (i).paddedLeft ('0', 5) + ".qxp").getFullPathName().toRawUTF8(),
+                                O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    for (int i = 0; i < 10; ++i)
+        link ("L" + juce::String (i), many.getFullPathName());
+
+    plant ("r1.qxp");
+    plant ("r2.qxp");
+
+    browser.rebuildMenu (false);
+
+    int presets = 0, folderItems = 0, highestPresetId = 0;
+    juce::StringArray rootItems;
+
+    for (juce::PopupMenu::MenuItemIterator it (browser.getMenu(), true); it.next();)
+    {
+        const auto id = it.getItem().itemID;
+
+        if (id == ComboboxSubmenu::openFolderItemId)
+            ++folderItems;
+        else if (id > 0 && it.getItem().subMenu == nullptr)
+            ++presets, highestPresetId = juce::jmax (highestPresetId, id);
+    }
+
+    for (juce::PopupMenu::MenuItemIterator it (browser.getMenu()); it.next();)
+        rootItems.add (it.getItem().text);
+
+    EXPECT_EQ (presets, 99998);
+    EXPECT_EQ (highestPresetId, 99998);
+    EXPECT_EQ (folderItems, 1);
+    EXPECT_EQ (browser.getNextId(), 99999);
+    EXPECT_FALSE (rootItems.contains ("r1"));
+    EXPECT_EQ (rootItems[rootItems.size() - 1], "Open presets folder");
+
+    // Stepping back from nothing lands on the last preset, never on the folder item.
+    browser.previousPreset();
+    EXPECT_EQ (browser.getCurrentPresetPath(), many.getChildFile ("m09997.qxp").getFullPathName());
+    EXPECT_EQ (deliveredChanges(), 1);
+    EXPECT_TRUE (opener.getRuns().isEmpty());
+}
+} // namespace

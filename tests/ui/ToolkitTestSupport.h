@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "UiTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace zarvex::test
+{
+/** Keeps X protocol errors from ending the test program. JUCE installs its own tolerant
+    X error handler only in stand-alone applications; in a plug-in (and in this program)
+    Xlib's default handler exits on the first error. Under a bare Xvfb there is no window
+    manager, so JUCE's queries of window-manager properties such as WM_STATE name atoms
+    that do not exist and fail with BadAtom, which says nothing about the code under test.
+    The library is the libX11 that JUCE loads at run time; it stays loaded, so the handler
+    set here is the one JUCE's display uses. */
+inline void tolerateXErrors()
+{
+    static const bool installed = []
+    {
+        using ErrorHandler = int (*) (void*, void*);
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+        auto* library = dlopen ("libX11.so.6", RTLD_LAZY);
+
+        if (library == nullptr)
+            return false;
+
+        const auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler"));
+
+        if (setErrorHandler != nullptr)
+            setErrorHandler ([] (void*, void*) { return 0; });
+
+        return setErrorHandler != nullptr;
+    }();
+
+    juce::ignoreUnused (installed);
+}
+
+/** Holds the keyboard focus of the X display for this test program while it lives.
+    CTest runs test processes side by side on one display, and JUCE closes an open popup
+    menu as soon as its program loses the focus; the processes that need the focus take
+    turns through a lock on the test program's own file (released by the system even if a
+    process dies). */
+class ScopedKeyboardFocusTurn
+{
+public:
+    ScopedKeyboardFocusTurn() : descriptor (open ("/proc/self/exe", O_RDONLY | O_CLOEXEC))
+    {
+        if (descriptor >= 0)
+            while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~ScopedKeyboardFocusTurn()
+    {
+        if (descriptor >= 0)
+        {
+            flock (descriptor, LOCK_UN);
+            close (descriptor);
+        }
+    }
+
+private:
+    int descriptor; // the test program's file, locked while this turn lasts
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedKeyboardFocusTurn)
+};
+
+/** A top-level window on the X display, standing in for the panel: the toolkit's pieces
+    are its children and receive JUCE's own mouse and key events through its peer. */
+class DesktopHost : public juce::Component
+{
+public:
+    enum class Focus
+    {
+        none,       // mouse events only
+        keyboard    // takes the keyboard focus, which popup menus need to stay open
+    };
+
+    DesktopHost (int width, int height, Focus focus = Focus::none)
+    {
+        tolerateXErrors();
+
+        if (focus == Focus::keyboard)
+            focusTurn = std::make_unique<ScopedKeyboardFocusTurn>();
+
+        setSize (width, height);
+        addToDesktop (0);
+        setVisible (true);
+
+        // JUCE's popup menus close at once while the program is not the active one, which
+        // it becomes when one of its windows has the keyboard focus. Without a window
+        // manager nobody hands the focus over, so the window takes it once it is mapped.
+        if (focus == Focus::keyboard)
+        {
+            pumpUntil ([this]
+            {
+                if (auto* peer = getPeer())
+                    peer->grabFocus();
+
+                return juce::Process::isForegroundProcess() && getPeer() != nullptr && getPeer()->isFocused();
+            });
+        }
+    }
+
+    ~DesktopHost() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        removeFromDesktop();
+    }
+
+    /** A mouse move to a point in the target's coordinates (enter and exit follow). */
+    void moveMouse (juce::Component& target, juce::Point<int> position)
+    {
+        send (target, position, juce::ModifierKeys());
+    }
+
+    /** A left-button press and release at a point in the target's coordinates. */
+    void click (juce::Component& target, juce::Point<int> position)
+    {
+        send (target, position, juce::ModifierKeys());
+        send (target, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send (target, position, juce::ModifierKeys());
+    }
+
+    void click (juce::Point<int> position) { click (*this, position); }
+
+private:
+    void send (juce::Component& target, juce::Point<int> position, juce::ModifierKeys mods)
+    {
+        auto* peer = getPeer();
+
+        if (peer == nullptr)
+            return;
+
+        const auto inHost = getLocalPoint (&target, position).toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inHost, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    std::unique_ptr<ScopedKeyboardFocusTurn> focusTurn; // held while the window needs the focus
+};
+
+/** Waits until the fake program has finished recording at least `count` runs (each
+    record ends with an empty line; a run still being written is not counted) and
+    returns all recorded runs. */
+inline juce::Array<juce::StringArray> waitForCompleteRuns (const ScopedFakeProgram& program, int count)
+{
+    const auto completeRuns = [&]
+    {
+        const auto text = program.getLog().loadFileAsString();
+        int complete = 0;
+
+        for (int i = text.indexOf ("\n\n"); i >= 0; i = text.indexOf (i + 2, "\n\n"))
+            ++complete;
+
+        return complete;
+    };
+
+    pumpUntil ([&] { return completeRuns() >= count; });
+    return program.getRuns();
+}
+
+/** The popup menu that is open now (the modal component on top), or null. */
+inline juce::Component* findOpenMenu()
+{
+    return juce::Component::getCurrentlyModalComponent();
+}
+
+/** A key press delivered to the open popup menu through its window's peer. */
+inline bool pressKeyInOpenMenu (int keyCode)
+{
+    if (auto* menuWindow = findOpenMenu())
+        if (auto* peer = menuWindow->getPeer())
+            return peer->handleKeyPress (juce::KeyPress (keyCode));
+
+    return false;
+}
+
+/** Counts the change messages a broadcaster delivers. */
+struct ChangeCounter : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+/** True when every channel of two colours differs by at most the tolerance. */
+inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance
+        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance
+        && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+/** Snapshot of a component at its logical size, in ARGB. */
+inline juce::Image snapshotOf (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f)
+               .convertedToFormat (juce::Image::ARGB);
+}
+
+/** Sets an environment variable for its lifetime, then restores the old value. */
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable (const char* variableName, const juce::String& value)
+        : name (variableName)
+    {
+        const char* old = std::getenv (name);
+        hadValue = old != nullptr;
+        oldValue = hadValue ? juce::String (old) : juce::String();
+        setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironmentVariable()
+    {
+        if (hadValue)
+            setenv (name, oldValue.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;     // the variable
+    juce::String oldValue; // its value before
+    bool hadValue = false; // whether it was set before
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
+};
+} // namespace zarvex::test
