@@ -100,8 +100,8 @@ void ProcessBlock (benchmark::State& state)
 // Instructions: 0 baseline x86-64 (SSE2), 1 AVX2 + FMA, 2 AVX-512 (the widest available is
 // what the plug-in uses).
 BENCHMARK (ProcessBlock)
-    ->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 1, 0 }, { 2 } })
-    ->ArgsProduct ({ { 1, 16 }, { 0 }, { 0, 1 } })
+    ->ArgsProduct ({ { 1, 16 }, { 1, 0 }, { 2, 1, 0 } })
+    ->ArgsProduct ({ { 2, 4, 8 }, { 1, 0 }, { 2 } })
     ->ArgNames ({ "factor", "linked", "instructions" })
     ->Unit (benchmark::kMicrosecond);
 
