@@ -3,6 +3,7 @@
 // oversampling factor, linked and unlinked; reported as percent of one core in real time
 // (time per block / duration of a block). Also the cost of a second plug-in instance.
 #include "core/ZarvexAudioProcessor.h"
+#include "core/engine/SoftClipper.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -48,11 +49,12 @@ void waitForNoise (ZarvexAudioProcessor& p)
     }
 }
 
-/** One build of the kernel and of the oversampler loops for the whole engine. */
+/** One build of the kernel, oversampler and soft clipper loops for the whole engine. */
 bool selectEverywhere (zarvex::InstructionSet instructions)
 {
     return zarvex::StereoKernel::selectInstructions (instructions)
-        && zarvex::HalfBandOversampler::selectInstructions (instructions);
+        && zarvex::HalfBandOversampler::selectInstructions (instructions)
+        && zarvex::SoftClipper::selectInstructions (instructions);
 }
 
 const char* const instructionNames[] = { "baseline", "avx2", "avx512" };

@@ -3,6 +3,7 @@
 // per-sample chain and the bypass crossfade.
 #include "ZarvexAudioProcessor.h"
 
+#include "core/engine/SoftClipper.h"
 #include "core/resources/EmbeddedResources.h"
 
 #include <algorithm>
@@ -232,17 +233,7 @@ void ZarvexAudioProcessor::addBufferInto (juce::AudioBuffer<float>& destination,
 
 float ZarvexAudioProcessor::softClip (float x, float drive) noexcept
 {
-    const float u = x * drive;
-    const float a = std::abs (u);
-    const float q = u * u;
-
-    // Beyond about 1.8e19 the square overflows; the curve is at its limit long before.
-    if (! std::isfinite (q))
-        return std::isnan (u) ? u : (float) std::copysign (0.821226666969744 / 0.814642734961073, (double) u);
-
-    const double y = ((0.821226666969744 * a + 0.893229853513558) * q + (2.45550750702956 * a + 2.45550750702956)) * u
-                     / (std::abs (a * (0.814642734961073 * u) + u) * (q + 2.44506634652299) + 2.44506634652299);
-    return (float) y;
+    return zarvex::SoftClipper::clip (x, drive);
 }
 
 void ZarvexAudioProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int n) noexcept
@@ -360,13 +351,8 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
 
     if (softClipEnabled.load (std::memory_order_relaxed) && n > 0)
     {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            float* samples = buffer.getWritePointer (channel);
-
-            for (int i = 0; i < n; ++i)
-                samples[i] = softClip (samples[i], softClipDrive);
-        }
+        zarvex::SoftClipper::clipBlock (buffer.getWritePointer (0), n, softClipDrive);
+        zarvex::SoftClipper::clipBlock (buffer.getWritePointer (1), n, softClipDrive);
     }
 
     if (bypassActive)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 // The vector helpers below are inlined into every caller; their argument passing never
 // crosses a call boundary, so the ABI note about wide vectors does not apply.
@@ -39,13 +40,14 @@ ZARVEX_OVERSAMPLER_INLINE void store (float* p, V v)
     std::memcpy (p, &v, sizeof v);
 }
 
+/** x in every lane, as one broadcast. */
 template <typename V>
 ZARVEX_OVERSAMPLER_INLINE V splat (float x)
 {
-    V v;
-    for (size_t i = 0; i < sizeof (V) / sizeof (float); ++i)
-        v[i] = x;
-    return v;
+    using Lanes = std::conditional_t<sizeof (V) == 16, v4i, std::conditional_t<sizeof (V) == 32, v8i, v16i>>;
+    V v {};
+    v[0] = x;
+    return __builtin_shuffle (v, Lanes {});
 }
 
 /** Stores even outputs e and odd outputs o alternately: e0 o0 e1 o1 ... */

@@ -40,14 +40,10 @@ template <typename V> using UnsignedLanes = typename IntegerLanes<V>::Unsigned;
 
 template <typename V> constexpr int numLanes = (int) (sizeof (V) / sizeof (double));
 
+/** x in every lane (x - 0 is x for every x, -0 included; the compiler makes it one
+    broadcast). */
 template <typename V>
-ZARVEX_KERNEL_INLINE V splat (double x)
-{
-    V v;
-    for (int i = 0; i < numLanes<V>; ++i)
-        v[i] = x;
-    return v;
-}
+ZARVEX_KERNEL_INLINE V splat (double x) { return x - V {}; }
 
 template <typename V>
 ZARVEX_KERNEL_INLINE V load (const double* p) { V v; std::memcpy (&v, p, sizeof v); return v; }
@@ -200,22 +196,46 @@ template <> struct FrameLanes<4> { using Doubles = v8d; using Floats = v8f; };
 template <int F>
 ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats twice (const float* p)
 {
-    typename FrameLanes<F>::Floats v;
-    for (int i = 0; i < F; ++i)
-        v[2 * i] = v[2 * i + 1] = p[i];
-    return v;
+    if constexpr (F == 4)
+    {
+        v4f v;
+        std::memcpy (&v, p, sizeof v);
+        return __builtin_shufflevector (v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
+    else if constexpr (F == 2)
+    {
+        v2f v;
+        std::memcpy (&v, p, sizeof v);
+        return __builtin_shufflevector (v, v, 0, 0, 1, 1);
+    }
+    else
+    {
+        return p[0] - v2f {};
+    }
 }
 
+/** Left and right of F frames, alternating. */
 template <int F>
 ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats interleave (const float* l, const float* r)
 {
-    typename FrameLanes<F>::Floats v;
-    for (int i = 0; i < F; ++i)
+    if constexpr (F == 4)
     {
-        v[2 * i] = l[i];
-        v[2 * i + 1] = r[i];
+        v4f a, b;
+        std::memcpy (&a, l, sizeof a);
+        std::memcpy (&b, r, sizeof b);
+        return __builtin_shufflevector (a, b, 0, 4, 1, 5, 2, 6, 3, 7);
     }
-    return v;
+    else if constexpr (F == 2)
+    {
+        v2f a, b;
+        std::memcpy (&a, l, sizeof a);
+        std::memcpy (&b, r, sizeof b);
+        return __builtin_shufflevector (a, b, 0, 2, 1, 3);
+    }
+    else
+    {
+        return v2f { l[0], r[0] };
+    }
 }
 
 /** The last pass for F frames from frame i of the piece: band sum, noise, mix, output gain

@@ -9,6 +9,7 @@
 #include "EngineTestSupport.h"
 
 #include "core/engine/HalfBandOversampler.h"
+#include "core/engine/SoftClipper.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -179,13 +180,13 @@ bool read (const juce::File& file, Recording& r)
 bool selectEverywhere (Instructions instructions)
 {
     return zarvex::StereoKernel::selectInstructions (instructions)
-        && zarvex::HalfBandOversampler::selectInstructions (instructions);
+        && zarvex::HalfBandOversampler::selectInstructions (instructions)
+        && zarvex::SoftClipper::selectInstructions (instructions);
 }
 
 void selectWidest()
 {
-    zarvex::StereoKernel::selectInstructions (zarvex::widestInstructionSet());
-    zarvex::HalfBandOversampler::selectInstructions (zarvex::widestInstructionSet());
+    selectEverywhere (zarvex::widestInstructionSet());
 }
 
 class RecordedEngineOutput : public ::testing::TestWithParam<std::tuple<Scene, Instructions>>
