@@ -37,6 +37,25 @@ void QuenzilProcessor::copyFirstChannel (juce::AudioBuffer<float>& destination, 
     destination.copyFrom (0, 0, source, 0, 0, n);
 }
 
+QuenzilProcessor::ScopedSuspension::ScopedSuspension (QuenzilProcessor& p)
+    : processor (p)
+{
+    // A count rather than a saved and restored flag: with two threads reconfiguring,
+    // restoring "was not suspended" would resume processing under the other one.
+    const juce::ScopedLock lock (processor.reconfigurationLock);
+
+    if (processor.suspensionCount++ == 0)
+        processor.suspendProcessing (true);
+}
+
+QuenzilProcessor::ScopedSuspension::~ScopedSuspension()
+{
+    const juce::ScopedLock lock (processor.reconfigurationLock);
+
+    if (--processor.suspensionCount == 0)
+        processor.suspendProcessing (false);
+}
+
 void QuenzilProcessor::markParametersChanged() noexcept
 {
     parametersChanged.store (true);

@@ -56,6 +56,26 @@ public:
     /** Copies n samples of channel 0 of source into channel 0 of destination. */
     static void copyFirstChannel (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int n);
 
+    /** Keeps processing suspended while it lives. Reconfigurations (state and preset
+        loads, oversampling changes, preparing) nest, also across threads: processing
+        resumes only when the last of them ends, never when an inner or another thread's
+        one does. Taking it waits for a block in progress to end. Not on the audio thread. */
+    class ScopedSuspension
+    {
+    public:
+        explicit ScopedSuspension (QuenzilProcessor& p);
+        ~ScopedSuspension();
+
+    private:
+        QuenzilProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSuspension)
+    };
+
+    /** Keeps two reconfigurations of the engine (a state load on a host thread, the options
+        menu on the message thread) from running into each other. Held only for plain work:
+        never across a host callback, never by the audio thread. Re-entrant. */
+    juce::CriticalSection& getReconfigurationLock() const noexcept { return reconfigurationLock; }
+
     /** The preset name and the lock list, read and written as one under a lock, since
         the host's state thread and the message thread both use them. */
     juce::String getPresetName() const;
@@ -95,6 +115,8 @@ protected:
     void markParametersChanged() noexcept;
 
 private:
+    mutable juce::CriticalSection reconfigurationLock; // see getReconfigurationLock; also guards suspensionCount
+    int suspensionCount = 0;                          // live ScopedSuspension objects
     mutable juce::CriticalSection namesLock;           // guards presetName and the lock list
     juce::String presetName;                     // name or path of the current preset
     juce::StringArray lockedParameters;          // names (with blanks) locked against presets

@@ -25,12 +25,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 
     loadUiSettings();
 
-    // Decoded once per process and shared by every instance (the pixels are not copied).
-    using zarvex::resources::FilmStrip;
-    bigKnobImage = sharedFilmStrips.get (FilmStrip::bigKnob);
-    bareKnobImage = sharedFilmStrips.get (FilmStrip::bare);
-    smallKnobImage = sharedFilmStrips.get (FilmStrip::smallKnob);
-    meterImage = sharedFilmStrips.get (FilmStrip::meter);
+    // The film strips are decoded by the first editor that needs them, not here: a
+    // host's scan makes an instance and never opens its editor.
 
     lookAndFeel = std::make_unique<quenzil::QuenzilLookAndFeel>();
 
@@ -47,8 +43,8 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 }
 
 // The look-and-feel goes first (every editor that used it is gone by now); the other
-// members follow in reverse declaration order: the news service (whose destructor aborts
-// a running request), the oversamplers from 16x down, the images, then the engine.
+// members follow in reverse declaration order: the news service (whose destructor never
+// waits for a running request), the oversamplers from 16x down, the images, then the engine.
 ZarvexAudioProcessor::~ZarvexAudioProcessor()
 {
     lookAndFeel.reset();
@@ -105,6 +101,10 @@ void ZarvexAudioProcessor::createParameters()
 
 void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // The whole preparation is one reconfiguration: an oversampling change from the
+    // options menu waits for it rather than reading a half-set rate or block size.
+    const juce::ScopedLock reconfiguring (getReconfigurationLock());
+
     hostSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     hostBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
 

@@ -36,6 +36,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** "DSP Bypass": a host's own bypass switch moves it, so both take the crossfade. */
+    juce::AudioProcessorParameter* getBypassParameter() const override { return dspBypassParam; }
+
     // Signal engine.
     void setDSPBypass (bool shouldBypass) override;
     void setOversampling (int factor);
@@ -48,6 +51,15 @@ public:
 
     /** The output soft clipper: odd, slope about 1 at 0, bounded by about 1.0081. */
     static float softClip (float x, float drive) noexcept;
+
+    // The panel's film strips (129 frames each), decoded once per process when first
+    // asked for, and the same strips cut into their frames.
+    juce::Image getFilmStrip (zarvex::resources::FilmStrip strip) const { return sharedFilmStrips.get (strip); }
+    const juce::Array<juce::Image>& getFilmStripFrames (zarvex::resources::FilmStrip strip) const { return sharedFilmStrips.getFrames (strip); }
+    juce::Image getBigKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::bigKnob); }
+    juce::Image getBareKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::bare); }
+    juce::Image getSmallKnobImage() const { return getFilmStrip (zarvex::resources::FilmStrip::smallKnob); }
+    juce::Image getMeterImage() const { return getFilmStrip (zarvex::resources::FilmStrip::meter); }
 
     /** Copies the interface preferences from the settings files into the processor. */
     void loadUiSettings();
@@ -85,8 +97,7 @@ public:
     quenzil::Playback noisePlayer;                                         // plays the embedded noise recording
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
-    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // keeps the process-wide decoded strips alive
-    juce::Image bigKnobImage, bareKnobImage, smallKnobImage, meterImage;   // film strips for the panel
+    zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // the panel's film strips, decoded on first use
 
     std::array<std::unique_ptr<zarvex::HalfBandOversampler>, 4> oversamplers;  // factors 2, 4, 8, 16
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16
@@ -97,6 +108,19 @@ public:
     std::unique_ptr<quenzil::QuenzilLookAndFeel> lookAndFeel;              // installed by every editor of this processor
 
 private:
+    /** How loaded values reach the parameters: as edits the host hears one by one (preset
+        loads, paste), or silently, followed by one notice that values changed (a host
+        restoring its own state must not see sixteen edits). */
+    enum class ValueDelivery { asEdits, asHostRestore };
+
+    bool applySettingsXml (const juce::XmlElement* xml, bool isPreset, ValueDelivery delivery);
+
+    /** The latency of the engine as configured now. */
+    int getEngineLatency() const;
+
+    /** Tells the host the engine's latency; called with no lock held. */
+    void announceLatency();
+
     void createParameters();
     void configureBandFilters();
     void installNoiseRecording();

@@ -20,18 +20,10 @@ constexpr double compressorCurveFactor = 0.5;
 /** Frames of ramp values and noise prepared at a time for the kernel. */
 constexpr int kernelSpan = 256;
 
-/** Reads n frames of a parameter ramp. A ramp at rest gives its target every frame, so
-    one read serves the whole span. */
+/** Reads n frames of a parameter ramp; a retarget made meanwhile starts with the next span. */
 void readRamp (LinearRamp& ramp, float* destination, int n) noexcept
 {
-    if (ramp.getCountdown() <= 0)
-    {
-        std::fill (destination, destination + n, ramp.getTarget());
-        return;
-    }
-
-    for (int i = 0; i < n; ++i)
-        destination[i] = ramp.getNext();
+    ramp.fill (destination, n);
 }
 
 /** Applies one bypass ramp to channels 0 and 1 over n frames, one gain per frame. */
@@ -64,9 +56,15 @@ void applyFadeRamp (FadeRamp& ramp, juce::AudioBuffer<float>& buffer, int n) noe
     }
 }
 
-bool isFinite (const float* samples, int n) noexcept
+/** Exponent field of 2^30 (about 1e9, 180 dB over full scale): no audio comes near it,
+    and below it every stage of the chain, with its gains of up to 12 dB, stays far from
+    the float limit (about 3.4e38). */
+constexpr std::uint32_t absurdMagnitudeBits = (127u + 30u) << 23;
+
+bool isPlausibleAudio (const float* samples, int n) noexcept
 {
-    // Exponent bits all set means infinity or not-a-number; an integer test that the
+    // Compares the exponent field alone: infinity and not-a-number (all exponent bits
+    // set) fail it as well as absurd finite magnitudes. An integer test that the
     // compiler vectorises.
     std::uint32_t found = 0;
 
@@ -74,7 +72,7 @@ bool isFinite (const float* samples, int n) noexcept
     {
         std::uint32_t bits;
         std::memcpy (&bits, samples + i, sizeof bits);
-        found |= (bits & 0x7f800000u) == 0x7f800000u;
+        found |= (bits & 0x7f800000u) >= absurdMagnitudeBits;
     }
 
     return found == 0;
@@ -177,10 +175,14 @@ void ZarvexAudioProcessor::setDSPBypass (bool shouldBypass)
 
 void ZarvexAudioProcessor::setOversampling (int factor)
 {
-    // Restores the earlier state rather than resuming unconditionally, so that a caller
-    // that has suspended processing itself (a state load) stays suspended.
-    const bool wasSuspended = isSuspended();
-    suspendProcessing (true);
+    // Declared first, so it runs last: the host hears of the new latency once the
+    // engine is consistent again and no lock is held.
+    const juce::ScopeGuard tellLatency { [this] { announceLatency(); } };
+
+    // Processing stays suspended while this or any other reconfiguration runs; the
+    // lock keeps two of them (a state load on a host thread, the options menu) apart.
+    const ScopedSuspension suspension (*this);
+    const juce::ScopedLock reconfiguring (getReconfigurationLock());
 
     if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
         factor = 1;
@@ -212,11 +214,28 @@ void ZarvexAudioProcessor::setOversampling (int factor)
             compressor->setThreshold (compressorThresholdDb);
         }
     }
+}
 
-    // Hosts read the latency when they activate the plug-in, before any block.
-    setLatencySamples (oversamplingActive ? juce::roundToInt (oversamplers[(size_t) oversamplerIndex]->getLatencyInSamples()) : 0);
+int ZarvexAudioProcessor::getEngineLatency() const
+{
+    const juce::ScopedLock reconfiguring (getReconfigurationLock());
+    return oversamplingActive ? juce::roundToInt (oversamplers[(size_t) oversamplerIndex]->getLatencyInSamples()) : 0;
+}
 
-    suspendProcessing (wasSuspended);
+void ZarvexAudioProcessor::announceLatency()
+{
+    // Hosts read the latency when they activate the plug-in, before any block. Told
+    // without the lock, since a host may answer at once; two threads reconfiguring side
+    // by side each check afterwards that the value told is still the engine's, so the
+    // last word is always the current one.
+    for (;;)
+    {
+        const int latency = getEngineLatency();
+        setLatencySamples (latency);
+
+        if (getEngineLatency() == latency)
+            break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -239,8 +258,9 @@ float ZarvexAudioProcessor::softClip (float x, float drive) noexcept
 void ZarvexAudioProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     // One infinite or undefined sample would stay in the filter and compressor states
-    // for good; such a block is processed as silence instead.
-    if (! isFinite (buffer.getReadPointer (0), n) || ! isFinite (buffer.getReadPointer (1), n))
+    // for good, and a huge finite one overflows to infinity on its way through the gains;
+    // such a block is processed as silence instead.
+    if (! isPlausibleAudio (buffer.getReadPointer (0), n) || ! isPlausibleAudio (buffer.getReadPointer (1), n))
     {
         buffer.clear (0, 0, n);
         buffer.clear (1, 0, n);
@@ -306,6 +326,10 @@ void ZarvexAudioProcessor::processStereoSample (float& left, float& right)
 void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer, int n)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // A meter that ever followed a non-finite value would read so for the rest of the
+    // session: it starts again from silence instead.
+    const juce::ScopeGuard keepMeterFinite { [this] { if (! std::isfinite (meter.getRawLevel())) meter.setRawLevel (0.0); } };
 
     if (fullyBypassed)
     {

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <optional>
-#include <vector>
 
 namespace
 {
@@ -98,74 +97,97 @@ juce::String ZarvexAudioProcessor::getSettingsTag() const
 std::unique_ptr<juce::XmlElement> ZarvexAudioProcessor::createSettingsXml() const
 {
     const auto& parameters = getParameters();
-    std::vector<float> values ((size_t) parameters.size());
-    int meterFollowsOutput = 1, oversampling = 1;
-    bool softClip = true, link = true;
-
-    {
-        // The snapshot is taken under the callback lock so that it never interleaves with
-        // a block, but only the plain reads: building the element allocates, and a CLAP
-        // block that finds the lock held plays silence, so the lock is held for as short
-        // a time as possible when a host saves state during playback.
-        const juce::ScopedLock lock (getCallbackLock());
-
-        for (int i = 0; i < parameters.size(); ++i)
-            values[(size_t) i] = parameters[i] != nullptr ? parameters[i]->getValue() : 0.0f;
-
-        meterFollowsOutput = meterSource.load();
-        oversampling = oversamplingFactor;
-        softClip = softClipEnabled.load();
-        link = stereoLink.load();
-    }
-
     auto xml = std::make_unique<juce::XmlElement> (getSettingsTag());
 
-    for (int i = 0; i < parameters.size(); ++i)
-        if (parameters[i] != nullptr)
-            xml->setAttribute (juce::Identifier (keyOf (*parameters[i])), (double) values[(size_t) i]);
+    // No callback lock: a host saving state during playback must never cost a block
+    // (the CLAP client plays silence when it finds the lock taken). The parameters and
+    // options are atomic words; the oversampling factor is read under the
+    // reconfiguration lock, which the audio thread never takes.
+    for (auto* parameter : parameters)
+        if (parameter != nullptr)
+            xml->setAttribute (juce::Identifier (keyOf (*parameter)), (double) parameter->getValue());
+
+    int oversampling = 1;
+
+    {
+        const juce::ScopedLock reconfiguring (getReconfigurationLock());
+        oversampling = oversamplingFactor;
+    }
 
     xml->setAttribute ("Version", versionText);
-    xml->setAttribute ("Meter", meterFollowsOutput);
+    xml->setAttribute ("Meter", meterSource.load());
     xml->setAttribute ("Oversample", oversampling);
-    xml->setAttribute ("Limiter", softClip ? 1 : 0);
-    xml->setAttribute ("StereoLink", link ? 1 : 0);
+    xml->setAttribute ("Limiter", softClipEnabled.load() ? 1 : 0);
+    xml->setAttribute ("StereoLink", stereoLink.load() ? 1 : 0);
     return xml;
 }
 
 bool ZarvexAudioProcessor::loadSettingsXml (const juce::XmlElement* xml, bool isPreset)
 {
-    suspendProcessing (true);
+    return applySettingsXml (xml, isPreset, ValueDelivery::asEdits);
+}
 
-    if (xml != nullptr && xml->hasTagName (getSettingsTag()))
+bool ZarvexAudioProcessor::applySettingsXml (const juce::XmlElement* xml, bool isPreset, ValueDelivery delivery)
+{
+    bool applied = false;
+
     {
-        const auto locked = getLockedParameters();
-        const juce::ScopedLock lock (getCallbackLock());
+        // Processing stays suspended for the whole load, but no lock is held while the
+        // host hears of the values: a host that locks inside its automation callback
+        // could otherwise deadlock, and its audio thread would wait for all of it.
+        const ScopedSuspension suspension (*this);
 
-        // The meter source is a switch: any value but 0 means the output.
-        meterSource = readInt (*xml, "Meter", 1) == 0 ? 0 : 1;
-        softClipEnabled = readBool (*xml, "Limiter", false);
-        stereoLink = readBool (*xml, "StereoLink", true);
-
-        for (auto* parameter : getParameters())
+        if (xml != nullptr && xml->hasTagName (getSettingsTag()))
         {
-            if (parameter == nullptr)
-                continue;
+            const auto locked = getLockedParameters();
 
-            const auto key = keyOf (*parameter);
+            // The meter source is a switch: any value but 0 means the output.
+            const int newMeterSource = readInt (*xml, "Meter", 1) == 0 ? 0 : 1;
+            const bool newSoftClip = readBool (*xml, "Limiter", false);
+            const bool newStereoLink = readBool (*xml, "StereoLink", true);
 
-            // A preset leaves the bypass and the locked controls as they are.
-            if (isPreset && (key == bypassKey || locked.contains (parameter->getName (50))))
-                continue;
+            {
+                // Plain writes only.
+                const juce::ScopedLock lock (getCallbackLock());
+                meterSource = newMeterSource;
+                softClipEnabled = newSoftClip;
+                stereoLink = newStereoLink;
+            }
 
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (readNormalised (*xml, key, parameter->getDefaultValue()));
-            parameter->endChangeGesture();
+            for (auto* parameter : getParameters())
+            {
+                if (parameter == nullptr)
+                    continue;
+
+                const auto key = keyOf (*parameter);
+
+                // A preset leaves the bypass and the locked controls as they are.
+                if (isPreset && (key == bypassKey || locked.contains (parameter->getName (50))))
+                    continue;
+
+                const float value = readNormalised (*xml, key, parameter->getDefaultValue());
+
+                if (delivery == ValueDelivery::asHostRestore)
+                {
+                    parameter->setValue (value);
+                }
+                else
+                {
+                    parameter->beginChangeGesture();
+                    parameter->setValueNotifyingHost (value);
+                    parameter->endChangeGesture();
+                }
+            }
+
+            setOversampling (validOversamplingFactor (readInt (*xml, "Oversample", 1)));
+            applied = true;
         }
-
-        setOversampling (validOversamplingFactor (readInt (*xml, "Oversample", 1)));
     }
 
-    suspendProcessing (false);
+    // The host asked for these values; it only needs to know once that they changed.
+    if (applied && delivery == ValueDelivery::asHostRestore)
+        updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+
     return true;
 }
 
@@ -191,7 +213,7 @@ void ZarvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
     locked.addTokens (xml->getStringAttribute ("ParameterLock"), "|", "");
     setLockedParameters (locked);
 
-    loadSettingsXml (xml.get(), false);
+    applySettingsXml (xml.get(), false, ValueDelivery::asHostRestore);
 }
 
 void ZarvexAudioProcessor::copySettingsToClipboard()
@@ -237,7 +259,7 @@ void ZarvexAudioProcessor::loadPresetFile (const juce::String& path)
 
 void ZarvexAudioProcessor::loadInitPreset()
 {
-    suspendProcessing (true);
+    const ScopedSuspension suspension (*this);
 
     const auto init = settings.getPresetFolder().getChildFile (DataPaths::initPresetFileName);
 
@@ -260,6 +282,4 @@ void ZarvexAudioProcessor::loadInitPreset()
             if (parameter != nullptr)
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
     }
-
-    suspendProcessing (false);
 }

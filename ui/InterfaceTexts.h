@@ -35,7 +35,35 @@ inline constexpr const char* aboutRightsNotice = "Copyright (c) Brindlewax.\nGNU
 
 // Top bar and links menu.
 
+// The first entry of the links menu: the maker's web address written out.
+inline constexpr const char* makerAddressText = "www.brindlewax.com";
+
+// What the links menu opens, in the menu's order: the maker's home page, its chat-server
+// invitation and its four social pages.
+inline constexpr const char* makerHomePage = "https://www.brindlewax.com/";
+inline constexpr const char* makerDiscordInvitation = "https://discord.gg/brindlewax";
+inline constexpr const char* makerInstagramPage = "https://www.instagram.com/brindlewax/";
+inline constexpr const char* makerTwitterPage = "https://twitter.com/brindlewax";
+inline constexpr const char* makerFacebookPage = "https://www.facebook.com/brindlewax";
+inline constexpr const char* makerYoutubeChannel = "https://www.youtube.com/@brindlewax";
+
 // Preset saving and deleting, notifications bell.
 
 // Options menu.
+inline constexpr const char* optionsStereoLink = "Stereo Link Compressors";
+inline constexpr const char* optionsInterfaceSize = "Window Size";
+inline constexpr const char* optionsInterfaceSmall = "Small";
+inline constexpr const char* optionsInterfaceNormal = "Standard";
+inline constexpr const char* optionsInterfaceLarge = "Big";
+inline constexpr const char* optionsSettings = "Copy/Paste Preset";
+inline constexpr const char* optionsCopySettings = "Copy to Clipboard";
+inline constexpr const char* optionsPasteSettings = "Paste from Clipboard";
+inline constexpr const char* optionsNotifications = "Notifications";
+inline constexpr const char* optionsSwapMouseButtons = "Swap Mouse Buttons";
+inline constexpr const char* optionsAcceleratedDrawing = "OpenGL Rendering";
+inline constexpr const char* optionsHelp = "Online Manual";
+inline constexpr const char* optionsAbout = "About";
+
+// The product's help page, opened by the options menu.
+inline constexpr const char* helpPage = "https://www.brindlewax.com/zarvex/manual/";
 } // namespace zarvex::texts

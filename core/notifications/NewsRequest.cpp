@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notifications/NewsRequest.h"
+#include "core/notifications/CurlLibrary.h"
 #include "core/notifications/NotificationProtocol.h"
 
 namespace quenzil
@@ -21,6 +22,15 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
 
     if (! newsprotocol::isAcceptableServiceAddress (address))
         return fail (Outcome::refusedAddress);
+
+    // Loaded for this request only, and held until every stream of it is gone.
+    const CurlLibrary curl;
+
+    if (! curl.isLoaded())
+        return fail (Outcome::noLibrary);
+
+    if (isCancelled())
+        return fail (Outcome::cancelled);
 
     auto current = address;
 
@@ -125,6 +135,12 @@ void NewsRequest::cancel()
 
     if (activeStream != nullptr)
         activeStream->cancel();
+}
+
+void NewsRequest::abandon()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    cancelled = true;
 }
 
 NewsRequest::Outcome NewsRequest::getLastOutcome() const

@@ -13,9 +13,12 @@ namespace quenzil
 /** One POST of form fields to the news service, made on the calling thread.
 
     Redirects are followed here rather than by the network layer, so that each target can
-    be checked (a chain that began on https stays on https). The connection has a time-out,
-    and cancel() (from any other thread) aborts a transfer in progress, so the thread that
-    runs the request can always be joined promptly.
+    be checked (a chain that began on https stays on https). The connection has a time-out;
+    cancel() (from any other thread) aborts a transfer in progress, and abandon() makes the
+    request end at its next chance without touching the transfer.
+
+    libcurl is loaded for the request and only if it can be (see CurlLibrary); without it
+    the request fails at once.
 */
 class NewsRequest
 {
@@ -32,7 +35,8 @@ public:
         tooManyRedirects,
         tooLarge,            // over the answer limit
         incomplete,          // fewer bytes than announced, or a transport error mid-body
-        cancelled
+        cancelled,           // cancel() or abandon() was called
+        noLibrary            // libcurl cannot be loaded: no request was made
     };
 
     NewsRequest() = default;
@@ -41,8 +45,14 @@ public:
         Returns the answer text only for the outcome answered. */
     std::optional<juce::String> post (const juce::String& address, const FormFields& fields);
 
-    /** Aborts the running post (if any) and makes later posts fail at once. Any thread. */
+    /** Aborts the running post (if any) and makes later posts fail at once. Any thread.
+        It waits for the network layer to let go of the transfer, which can take as long as
+        a name lookup hangs: not for a thread that must return promptly. */
     void cancel();
+
+    /** Makes the running post end at its next chance (once connected, between reads) and
+        later posts fail at once, without touching the transfer. Never waits. Any thread. */
+    void abandon();
 
     /** How the last post ended. */
     Outcome getLastOutcome() const;

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notifications/PluginNotifications.h"
+#include "core/notifications/CurlLibrary.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <system_error>
 
 namespace quenzil
 {
@@ -11,19 +18,133 @@ const char* const productName = "Zarvex";
 const char* const makerName = "Brindlewax";
 } // namespace
 
-PluginNotifications::PluginNotifications (const juce::String& code)
-    : juce::Thread (juce::String (makerName) + "PN"),
-      productCode (code)
+/** Shared by the service and its fetch, so that either may go first. */
+struct PluginNotifications::Fetch
 {
+    // Set by checkNotifications before the fetch starts, read-only while it runs.
+    juce::String productCode;      // chosen by the product, sent in derived form
+    juce::String lastSeenGeneral;  // newest general identity seen, from the maker-wide file
+    juce::String lastSeenProduct;  // newest product identity seen, from the product file
+    juce::String serviceAddress;   // read before the fetch starts; the fetch touches no settings
+    juce::String accessKey;        // likewise; never logged or shown
+    juce::File newsFile;           // the cache
+
+    NewsRequest request;           // the one web request
+
+    std::mutex publishedLock;      // guards published
+    NewsDigest published;          // entries, newest identities and unread count, replaced whole
+
+    std::mutex writeLock;          // held while the cache is written; guards abandoned
+    bool abandoned = false;        // the service is gone: nothing more is written or published
+
+    mutable std::mutex stateLock;  // guards running
+    mutable std::condition_variable stateChanged;
+    bool running = false;          // the fetch's thread is inside its work
+
+    void publish (NewsDigest digest)
+    {
+        const std::lock_guard<std::mutex> guard (publishedLock);
+        published = std::move (digest);
+    }
+
+    bool isAbandoned()
+    {
+        const std::lock_guard<std::mutex> guard (writeLock);
+        return abandoned;
+    }
+
+    void parseCache (const std::function<bool()>& shouldStop)
+    {
+        auto digest = NewsFeed::readFile (newsFile, lastSeenGeneral, lastSeenProduct, shouldStop);
+
+        if (digest.has_value())
+            publish (std::move (*digest));
+    }
+
+    /** The fetch itself, on its own thread. */
+    void run()
+    {
+        const NewsRequest::FormFields fields {
+            { newsprotocol::accessKeyParameter(), accessKey },
+            { newsprotocol::productParameter(),   newsprotocol::productParameterValue (productCode) },
+            { newsprotocol::versionParameter(),   newsprotocol::productVersion() }
+        };
+
+        const auto answer = request.post (serviceAddress, fields);
+
+        if (! answer.has_value() || isAbandoned())
+            return;
+
+        // The service reports its own failures in words.
+        if (answer->containsIgnoreCase ("error"))
+            return;
+
+        // Only a real news answer may replace the cache.
+        const auto shouldStop = [this] { return isAbandoned(); };
+        auto digest = NewsFeed::read (*answer, lastSeenGeneral, lastSeenProduct, shouldStop);
+
+        if (! digest.has_value())
+            return;
+
+        // The service's destructor waits for this local file work (never for the
+        // network), so that nothing is written once it has returned.
+        const std::lock_guard<std::mutex> guard (writeLock);
+
+        if (abandoned)
+            return;
+
+        if (newsFile.replaceWithText (*answer, false, false, "\r\n"))
+            parseCache ({});
+        else
+            publish (std::move (*digest));
+    }
+
+    void setRunning (bool isRunning)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (stateLock);
+            running = isRunning;
+        }
+
+        stateChanged.notify_all();
+    }
+};
+
+PluginNotifications::PluginNotifications (const juce::String& code)
+    : fetch (std::make_shared<Fetch>())
+{
+    fetch->productCode = code;
     settings.setNames (productName, makerName);
 }
 
 PluginNotifications::~PluginNotifications()
 {
-    // Abort the transfer rather than wait for the network to give up.
-    signalThreadShouldExit();
-    request.cancel();
-    stopThread (-1);
+    if (! fetchThread.joinable())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (fetch->writeLock);
+        fetch->abandoned = true;
+    }
+
+    // Not cancel(): that waits for the network layer to let go, which a hanging name
+    // lookup can delay without end. The fetch stops at its next chance instead.
+    fetch->request.abandon();
+
+    if (waitForThreadToExit (0))
+    {
+        fetchThread.join();
+    }
+    else
+    {
+        keepThisLibraryLoaded();
+        fetchThread.detach();
+    }
+}
+
+juce::String PluginNotifications::getThreadName()
+{
+    return juce::String (makerName) + "PN";
 }
 
 void PluginNotifications::checkNotifications()
@@ -32,96 +153,107 @@ void PluginNotifications::checkNotifications()
     if (isThreadRunning())
         return;
 
-    publish ({});
+    if (fetchThread.joinable())
+        fetchThread.join();
+
+    fetch->publish ({});
 
     settings.loadGlobalSettings (true);
     settings.loadProductSettings (true);
 
     const bool enabled = settings.getGlobalBool (SettingsKeys::notifications, true);
-    lastSeenGeneral = settings.getGlobalString (SettingsKeys::newestGeneralNotification, {});
-    lastSeenProduct = settings.getString (SettingsKeys::newestProductNotification, {});
+    fetch->lastSeenGeneral = settings.getGlobalString (SettingsKeys::newestGeneralNotification, {});
+    fetch->lastSeenProduct = settings.getString (SettingsKeys::newestProductNotification, {});
 
-    serviceAddress = settings.getGlobalString (SettingsKeys::newsServiceAddress, {}).trim();
+    fetch->serviceAddress = settings.getGlobalString (SettingsKeys::newsServiceAddress, {}).trim();
 
-    if (serviceAddress.isEmpty())
-        serviceAddress = newsprotocol::defaultServiceAddress();
+    if (fetch->serviceAddress.isEmpty())
+        fetch->serviceAddress = newsprotocol::defaultServiceAddress();
 
-    accessKey = settings.getGlobalString (SettingsKeys::newsAccessKey, newsprotocol::defaultAccessKey());
-    newsFile = juce::File (settings.getNewsFile());
+    fetch->accessKey = settings.getGlobalString (SettingsKeys::newsAccessKey, newsprotocol::defaultAccessKey());
+    fetch->newsFile = juce::File (settings.getNewsFile());
 
     if (! enabled)
         return;
 
-    if (newsFile.existsAsFile())
-    {
-        const auto age = juce::Time::getCurrentTime() - newsFile.getLastModificationTime();
+    bool startFetch = true;
 
-        if (age.inSeconds() / 3600.0 > newsprotocol::maxCacheAgeHours)
-            startThread();
-        else
-            parseNewsFile();
+    if (fetch->newsFile.existsAsFile())
+    {
+        const auto age = juce::Time::getCurrentTime() - fetch->newsFile.getLastModificationTime();
+        startFetch = age.inSeconds() / 3600.0 > newsprotocol::maxCacheAgeHours;
     }
     else
     {
         // The empty file dates the attempt: without an answer the next one waits a day.
-        newsFile.create();
-        startThread();
+        fetch->newsFile.create();
     }
-}
 
-void PluginNotifications::run()
-{
-    const NewsRequest::FormFields fields {
-        { newsprotocol::accessKeyParameter(), accessKey },
-        { newsprotocol::productParameter(),   newsprotocol::productParameterValue (productCode) },
-        { newsprotocol::versionParameter(),   newsprotocol::productVersion() }
-    };
-
-    const auto answer = request.post (serviceAddress, fields);
-
-    if (threadShouldExit() || ! answer.has_value())
-        return;
-
-    // The service reports its own failures in words.
-    if (answer->containsIgnoreCase ("error"))
-        return;
-
-    // Only a real news answer may replace the cache.
-    auto digest = NewsFeed::read (*answer, lastSeenGeneral, lastSeenProduct, [this] { return threadShouldExit(); });
-
-    if (! digest.has_value() || threadShouldExit())
-        return;
-
-    if (newsFile.replaceWithText (*answer, false, false, "\r\n"))
+    if (! startFetch)
+    {
         parseNewsFile();
-    else
-        publish (std::move (*digest));
+        return;
+    }
+
+    fetch->setRunning (true);
+
+    try
+    {
+        fetchThread = std::thread ([shared = fetch]
+        {
+            juce::Thread::setCurrentThreadName (getThreadName());
+            shared->run();
+            shared->setRunning (false);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: no news for this instance.
+        fetch->setRunning (false);
+    }
 }
 
 void PluginNotifications::parseNewsFile()
 {
-    auto digest = NewsFeed::readFile (newsFile, lastSeenGeneral, lastSeenProduct, [this] { return threadShouldExit(); });
-
-    if (digest.has_value())
-        publish (std::move (*digest));
+    fetch->parseCache ({});
 }
 
 int PluginNotifications::getNumEntries() const
 {
-    const std::lock_guard<std::mutex> guard (publishedLock);
-    return published.entries.size();
+    const std::lock_guard<std::mutex> guard (fetch->publishedLock);
+    return fetch->published.entries.size();
 }
 
 int PluginNotifications::getNumUnread() const
 {
-    const std::lock_guard<std::mutex> guard (publishedLock);
-    return published.numUnread;
+    const std::lock_guard<std::mutex> guard (fetch->publishedLock);
+    return fetch->published.numUnread;
 }
 
 juce::Array<NotificationEntryData> PluginNotifications::getEntries() const
 {
-    const std::lock_guard<std::mutex> guard (publishedLock);
-    return published.entries;
+    const std::lock_guard<std::mutex> guard (fetch->publishedLock);
+    return fetch->published.entries;
+}
+
+bool PluginNotifications::isThreadRunning() const
+{
+    const std::lock_guard<std::mutex> guard (fetch->stateLock);
+    return fetch->running;
+}
+
+bool PluginNotifications::waitForThreadToExit (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard (fetch->stateLock);
+    const auto ended = [this] { return ! fetch->running; };
+
+    if (timeoutMs < 0)
+    {
+        fetch->stateChanged.wait (guard, ended);
+        return true;
+    }
+
+    return fetch->stateChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), ended);
 }
 
 void PluginNotifications::markNotificationsRead()
@@ -129,18 +261,18 @@ void PluginNotifications::markNotificationsRead()
     juce::String newestGeneral, newestProduct;
 
     {
-        const std::lock_guard<std::mutex> guard (publishedLock);
-        published.numUnread = 0;
-        newestGeneral = published.newestGeneral;
-        newestProduct = published.newestProduct;
+        const std::lock_guard<std::mutex> guard (fetch->publishedLock);
+        fetch->published.numUnread = 0;
+        newestGeneral = fetch->published.newestGeneral;
+        newestProduct = fetch->published.newestProduct;
     }
 
     // Nothing newer in this answer: keep what was seen before.
     if (newestGeneral.isEmpty())
-        newestGeneral = lastSeenGeneral;
+        newestGeneral = fetch->lastSeenGeneral;
 
     if (newestProduct.isEmpty())
-        newestProduct = lastSeenProduct;
+        newestProduct = fetch->lastSeenProduct;
 
     settings.loadGlobalSettings (true);
     settings.setGlobalString (SettingsKeys::newestGeneralNotification, newestGeneral, false);
@@ -149,11 +281,5 @@ void PluginNotifications::markNotificationsRead()
     settings.loadProductSettings (true);
     settings.setString (SettingsKeys::newestProductNotification, newestProduct, false);
     settings.saveProductSettings();
-}
-
-void PluginNotifications::publish (NewsDigest digest)
-{
-    const std::lock_guard<std::mutex> guard (publishedLock);
-    published = std::move (digest);
 }
 } // namespace quenzil

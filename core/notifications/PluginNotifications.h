@@ -6,7 +6,8 @@
 #include "core/notifications/NotificationEntryData.h"
 #include "core/settings/SettingsStore.h"
 
-#include <mutex>
+#include <memory>
+#include <thread>
 
 namespace quenzil
 {
@@ -14,22 +15,24 @@ namespace quenzil
     cache file at most about once a day, then parsed into entries with an unread count.
 
     checkNotifications() either reads a fresh cache at once, on the calling thread, or
-    starts this thread ("BrindlewaxPN"), which makes the one web request, caches a good
-    answer and parses it. The entries, the newest identities and the unread count are built
-    apart and handed over whole under a lock, so the message thread sees either the old or
-    the new list, never one being filled. The destructor aborts a request in progress.
+    starts the fetch on a thread of its own ("BrindlewaxPN"), which makes the one web
+    request, caches a good answer and parses it. The entries, the newest identities and
+    the unread count are built apart and handed over whole under a lock, so the message
+    thread sees either the old or the new list, never one being filled.
+
+    The fetch owns everything it uses. Destroying the service never waits for the
+    network (a name lookup can hang far beyond any time-out): a fetch still running is
+    told to stop at its next chance, writes and publishes nothing more, and ends on its
+    own, with this library kept loaded for it.
 */
-class PluginNotifications : public juce::Thread
+class PluginNotifications
 {
 public:
     explicit PluginNotifications (const juce::String& productCode);
-    ~PluginNotifications() override;
+    ~PluginNotifications();
 
     /** Reads the settings, then parses a fresh cache or starts the fetch. Call once. */
     void checkNotifications();
-
-    /** The fetch; runs on this object's thread. */
-    void run() override;
 
     /** Parses the cache file and, if it is a news answer, publishes its entries. */
     void parseNewsFile();
@@ -44,20 +47,22 @@ public:
         Message thread. */
     void markNotificationsRead();
 
+    /** True while the fetch runs. */
+    bool isThreadRunning() const;
+
+    /** Waits until the fetch has ended, at most timeoutMs (a negative time: no limit);
+        true if it has. */
+    bool waitForThreadToExit (int timeoutMs) const;
+
+    /** Name of the fetch's thread. */
+    static juce::String getThreadName();
+
 private:
-    void publish (NewsDigest digest);
+    struct Fetch;
 
-    juce::String productCode;      // chosen by the product, sent in derived form
-    juce::String lastSeenGeneral;  // newest general identity seen, from the maker-wide file
-    juce::String lastSeenProduct;  // newest product identity seen, from the product file
-    juce::String serviceAddress;   // read before the thread starts; the thread touches no settings
-    juce::String accessKey;        // likewise; never logged or shown
-    juce::File newsFile;           // the cache
+    std::shared_ptr<Fetch> fetch;  // what the fetch and the service share; outlives either
+    std::thread fetchThread;       // joined when it has ended, else left to end on its own
     SettingsStore settings;        // this service's own store
-    NewsRequest request;           // the one web request, abortable from the destructor
-
-    mutable std::mutex publishedLock;  // guards published
-    NewsDigest published;              // entries, newest identities and unread count, replaced whole
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
 };

@@ -21,6 +21,8 @@ constexpr std::array<StripInfo, 4> stripInfo { {
     { "meter_png", "meter.png", 252, 80 },
 } };
 
+std::atomic<int> liveDecodedSets { 0 }; // decoded sets alive in the process
+
 const StripInfo& infoFor (FilmStrip strip) noexcept
 {
     return stripInfo[(size_t) strip];
@@ -46,13 +48,48 @@ SharedFilmStrips::Decoded::Decoded()
 
         if (resource.isValid())
             images[i] = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
+
+        const auto& image = images[i];
+        const int frameHeight = stripInfo[i].frameHeight;
+
+        if (! image.isValid() || image.getHeight() < filmStripFrames * frameHeight)
+            continue;
+
+        frames[i].ensureStorageAllocated (filmStripFrames);
+
+        for (int frame = 0; frame < filmStripFrames; ++frame)
+            frames[i].add (image.getClippedImage ({ 0, frame * frameHeight, image.getWidth(), frameHeight }));
     }
+
+    ++liveDecodedSets;
+}
+
+SharedFilmStrips::Decoded::~Decoded()
+{
+    --liveDecodedSets;
 }
 
 SharedFilmStrips::SharedFilmStrips() = default;
+SharedFilmStrips::~SharedFilmStrips() = default;
+
+const SharedFilmStrips::Decoded& SharedFilmStrips::getDecoded() const
+{
+    std::call_once (decodeOnce, [this] { decoded = std::make_unique<juce::SharedResourcePointer<Decoded>>(); });
+    return decoded->get();
+}
 
 juce::Image SharedFilmStrips::get (FilmStrip strip) const
 {
-    return decoded->images[(size_t) strip];
+    return getDecoded().images[(size_t) strip];
+}
+
+const juce::Array<juce::Image>& SharedFilmStrips::getFrames (FilmStrip strip) const
+{
+    return getDecoded().frames[(size_t) strip];
+}
+
+bool SharedFilmStrips::areDecoded() noexcept
+{
+    return liveDecodedSets.load() > 0;
 }
 } // namespace zarvex::resources

@@ -4,6 +4,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace zarvex::resources
 {
@@ -26,28 +29,50 @@ juce::Rectangle<int> getFilmStripFrameSize (FilmStrip strip) noexcept;
 /** Original file name of a strip, e.g. "big_knob.png". */
 const char* getFilmStripFileName (FilmStrip strip) noexcept;
 
-/** The decoded film strips, shared by every holder in the process.
+/** The decoded film strips, shared by every holder in the process, and every strip cut
+    into its frames.
 
-    The first holder decodes the four strips; later holders (a second plug-in instance,
-    an editor opened again) get the same images without decoding or copying, since
-    juce::Image shares its pixels between copies. The images are freed when the last
-    holder goes. Safe to create from any thread. */
+    Holding one costs nothing: the strips are decoded when a holder first asks for one
+    (the first editor, in practice), so making a plug-in instance (a host's scan) decodes
+    nothing. The first request in the process decodes the four strips and cuts them into
+    frames; later requests from any holder (a second plug-in instance, an editor opened
+    again) get the same images without decoding or copying, since juce::Image shares its
+    pixels between copies. The images are freed when the last holder that asked goes.
+    Safe to use from any thread. */
 class SharedFilmStrips
 {
 public:
     SharedFilmStrips();
+    ~SharedFilmStrips();
 
     /** The decoded strip; a copy of a juce::Image shares the pixels of the original.
         Invalid only if the embedded file could not be decoded. */
     juce::Image get (FilmStrip strip) const;
 
+    /** The strip's frames, frame 0 first, each a sub-image sharing the strip's pixels.
+        The same image objects for every holder: a renderer that caches images (OpenGL
+        turns each into a texture, and allows no texture as tall as a whole strip) sees
+        one image per frame for the life of the process. Empty if the strip is invalid. */
+    const juce::Array<juce::Image>& getFrames (FilmStrip strip) const;
+
+    /** True while some holder in the process keeps decoded strips. */
+    static bool areDecoded() noexcept;
+
 private:
     struct Decoded
     {
         Decoded();
-        std::array<juce::Image, 4> images; // one per FilmStrip, in enum order
+        ~Decoded();
+        std::array<juce::Image, 4> images;              // one per FilmStrip, in enum order
+        std::array<juce::Array<juce::Image>, 4> frames; // each strip's frames, in enum order
     };
 
-    juce::SharedResourcePointer<Decoded> decoded; // the process-wide set
+    /** The process-wide set, decoded on the first call from any holder. */
+    const Decoded& getDecoded() const;
+
+    mutable std::once_flag decodeOnce;                                    // guards decoded
+    mutable std::unique_ptr<juce::SharedResourcePointer<Decoded>> decoded; // set on first use
+
+    JUCE_DECLARE_NON_COPYABLE (SharedFilmStrips)
 };
 } // namespace zarvex::resources

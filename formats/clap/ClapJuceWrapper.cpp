@@ -326,14 +326,14 @@ bool ClapJuceWrapper::activate (double rate, std::uint32_t minFrames, std::uint3
     restartRequested.store (false);
     active.store (true);
 
-    // A latency that changed while preparing is told to the host now, while it still
-    // listens for it: it reads the value once this call returns.
+    // A latency that changed since the host was last told (while preparing, or while
+    // deactivated) is told now: activation is the one time CLAP allows it, and the host
+    // reads the value once this call returns.
     const int latencyNow = processor->getLatencySamples();
 
     if (latencyNow != lastReportedLatency)
     {
         lastReportedLatency = latencyNow;
-        latencyChanged.store (false);
 
         if (hostLatency != nullptr && hostLatency->changed != nullptr)
             hostLatency->changed (&host);
@@ -678,13 +678,12 @@ void ClapJuceWrapper::audioProcessorChanged (juce::AudioProcessor*, const Change
             if (! restartRequested.exchange (true) && host.requestRestart != nullptr)
                 host.requestRestart (&host);
         }
-        else
-        {
-            reportLatencyChange();
-        }
+        // Deactivated: nothing now. The host may be told of a latency only while it
+        // activates the plug-in, and activate() compares with what it was told last.
     }
 
-    if (details.parameterInfoChanged)
+    // A state load tells the host itself that the values changed (a values rescan).
+    if (details.parameterInfoChanged && ! loadingState.load())
     {
         rescanFlags.fetch_or (paramRescanInfo | paramRescanText);
         requestMainThreadCallback();
@@ -697,33 +696,10 @@ void ClapJuceWrapper::audioProcessorChanged (juce::AudioProcessor*, const Change
     }
 }
 
-void ClapJuceWrapper::reportLatencyChange()
-{
-    latencyChanged.store (true);
-
-    if (juce::MessageManager::existsAndIsCurrentThread() && ! insideProcess)
-        onMainThread();
-    else
-        requestMainThreadCallback();
-}
-
 void ClapJuceWrapper::onMainThread()
 {
     if (! initialised.load())
         return;
-
-    if (latencyChanged.exchange (false) && ! active.load())
-    {
-        const int latencyNow = processor->getLatencySamples();
-
-        if (latencyNow != lastReportedLatency)
-        {
-            lastReportedLatency = latencyNow;
-
-            if (hostLatency != nullptr && hostLatency->changed != nullptr)
-                hostLatency->changed (&host);
-        }
-    }
 
     if (const auto flags = rescanFlags.exchange (0); flags != 0 && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, flags);
@@ -1124,7 +1100,9 @@ std::uint32_t ClapJuceWrapper::latency() const
     if (! initialised.load())
         return 0;
 
-    return (std::uint32_t) std::max (0, processor->getLatencySamples());
+    // What the host was told: a change made since then (the host was asked for a
+    // restart, or the plug-in is deactivated) counts from the next activation on.
+    return (std::uint32_t) std::max (0, lastReportedLatency);
 }
 
 std::uint32_t ClapJuceWrapper::tail() const

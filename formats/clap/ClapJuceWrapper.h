@@ -137,7 +137,6 @@ private:
     void notifyListenersOfHostChanges();
     void queueForHost (int index, std::uint32_t bits);
     void requestMainThreadCallback() const;
-    void reportLatencyChange();
 
     static constexpr std::uint64_t liveMagic = 0x5a61727665784341ull; // marks a live instance
     static constexpr std::uint32_t pendingValue = 1u << 0;           // value changed
@@ -180,7 +179,6 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> pendingForHost; // per parameter: pending* bits
     std::unique_ptr<std::atomic<bool>[]> pendingFromHost; // per parameter: listeners not yet told
     std::vector<bool> gestureOpen;                       // per parameter, consumer side only
-    std::atomic<bool> latencyChanged { false };          // tell the host on the main thread
     std::atomic<bool> restartRequested { false };        // asked for a restart since activation
     std::atomic<bool> stateDirty { false };              // mark_dirty on the main thread
     std::atomic<std::uint32_t> rescanFlags { 0 };        // params rescan on the main thread

@@ -665,6 +665,41 @@ TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
     EXPECT_EQ (newsFile().getSize(), 0);
 }
 
+/** True while a thread of this process carries the name. */
+bool threadIsAlive (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+
+    return false;
+}
+
+TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCachedNorParsed)
+{
+    // The fetch outlives the service that started it; once the service is gone it must
+    // leave the cache alone, whatever arrives.
+    server.addReply (LoopbackHttpServer::held (LoopbackHttpServer::answer (200, answerWith ({ "g1" }))));
+
+    auto service = std::make_unique<quenzil::PluginNotifications> (np::zarvexProductCode());
+    service->checkNotifications();
+    ASSERT_TRUE (server.waitForRequests (1, 10000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    service.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+
+    server.releaseHeldReplies();
+    ASSERT_TRUE (server.waitForRepliesSent (1, 10000));
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (threadIsAlive (quenzil::PluginNotifications::getThreadName()) && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::yield();
+
+    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended on its own";
+    EXPECT_EQ (newsFile().getSize(), 0);
+}
+
 TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)
 {
     store.changeGlobalInt (SettingsKeys::notifications, 0);

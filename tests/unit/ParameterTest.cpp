@@ -4,8 +4,12 @@
 #include "core/parameters/QuenzilParameterBool.h"
 #include "core/parameters/QuenzilParameterFloat.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <thread>
 
 using quenzil::QuenzilParameterBool;
 using quenzil::QuenzilParameterFloat;
@@ -241,4 +245,69 @@ TEST (LinearRampTest, ResetEndsAGlideAtItsTarget)
     ramp.reset (48000.0, 480);
     EXPECT_FALSE (ramp.isGliding());
     EXPECT_EQ (ramp.getCurrent(), 1.0f);
+}
+
+TEST (LinearRampTest, RetargetingFromAnotherThreadNeverJumps)
+{
+    // Host automation retargets a gain while the audio thread reads it. Every frame may
+    // move at most one glide step of the widest possible glide (the whole range over the
+    // glide's length), however the two threads interleave.
+    auto p = makeFloat (DisplayType::gainUnityAtCentre, 0.0f, 4.0f, 0.5f);
+    auto& ramp = p->getRamp();
+    ramp.reset (48000.0, 480);
+    const float largestStep = 4.0f / 480.0f * 1.0001f;
+
+    std::atomic<bool> done { false };
+    std::atomic<long> retargets { 0 };
+
+    std::thread automation ([&]
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        for (long i = 0; ! done.load (std::memory_order_relaxed); ++i)
+        {
+            // Mostly the two ends of the range, so that a torn retarget would show as a
+            // full-range jump.
+            const int kind = (int) (random() % 4);
+            p->setValue (kind == 0 ? 0.0f : kind == 1 ? 1.0f : unit (random));
+            retargets.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    // Reading starts once the other thread retargets, and goes on until it has done so
+    // many times.
+    while (retargets.load() == 0)
+        std::this_thread::yield();
+
+    float previous = ramp.getNext();
+    float worstStep = 0.0f;
+    float lowest = previous, highest = previous;
+    alignas (32) float span[64];
+
+    for (long frame = 0; frame < 4000000 || retargets.load (std::memory_order_relaxed) < 200000; frame += 64)
+    {
+        // Both ways the engine reads a ramp: frame by frame and in spans.
+        if ((frame / 64) % 2 == 0)
+            for (int i = 0; i < 64; ++i)
+                span[i] = ramp.getNext();
+        else
+            ramp.fill (span, 64);
+
+        for (float v : span)
+        {
+            worstStep = std::max (worstStep, std::abs (v - previous));
+            lowest = std::min (lowest, v);
+            highest = std::max (highest, v);
+            previous = v;
+        }
+    }
+
+    done = true;
+    automation.join();
+
+    EXPECT_LE (worstStep, largestStep) << "largest step of one frame";
+    EXPECT_GE (lowest, 0.0f);
+    EXPECT_LE (highest, 4.0f);
+    RecordProperty ("largestStep", juce::String (worstStep, 6).toStdString());
 }

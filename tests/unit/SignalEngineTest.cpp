@@ -548,7 +548,9 @@ TEST (SignalEngine, OversampledBlockLongerThanPreparedEqualsShortBlocks)
 
 TEST (SignalEngine, NonFiniteInputDoesNotPoisonTheStates)
 {
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    // A huge finite sample is as harmful as a non-finite one: the gains take it past the
+    // float limit.
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e38f })
     {
         for (const int factor : { 1, 4 })
         {
@@ -577,6 +579,65 @@ TEST (SignalEngine, NonFiniteInputDoesNotPoisonTheStates)
                 EXPECT_TRUE (bitIdentical (processed (*p, input), processed (*twin, input), 0, 512)) << factor;
         }
     }
+}
+
+TEST (SignalEngine, BlockOf1e38ThenCleanAudioKeepsOutputAndMeterFinite)
+{
+    // +12 dB of input gain takes 1e38 past the float limit on the direct path; the meter
+    // following that infinity used to read not-a-number for the rest of the session.
+    for (const int meterSource : { 0, 1 })
+    {
+        for (const int factor : { 1, 4 })
+        {
+            SCOPED_TRACE ("meter source " + std::to_string (meterSource) + ", factor " + std::to_string (factor));
+            EngineSettings s;
+            s.factor = factor;
+            s.input = 1.0f;
+            auto p = makeProcessor (s);
+            p->meterSource = meterSource;
+
+            juce::AudioBuffer<float> huge (2, 512);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    huge.setSample (c, i, i % 2 == 0 ? 1.0e38f : -1.0e38f);
+
+            processed (*p, huge);
+            EXPECT_TRUE (std::isfinite (p->meter.getRawLevel()));
+
+            const auto clean = makeSignal (512);
+            juce::AudioBuffer<float> out;
+
+            for (int block = 0; block < 10; ++block)
+                out = processed (*p, clean);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (c, i)));
+
+            const float reading = p->meter.getLevel();
+            EXPECT_TRUE (std::isfinite (reading));
+            EXPECT_GT (reading, 0.0f) << "the meter follows the clean audio again";
+        }
+    }
+}
+
+TEST (SignalEngine, ANonFiniteMeterLevelStartsAgainFromSilence)
+{
+    auto p = makeProcessor ({});
+    p->meter.setRawLevel (std::numeric_limits<double>::quiet_NaN());
+    processed (*p, makeSignal (512));
+    EXPECT_TRUE (std::isfinite (p->meter.getRawLevel())) << "reset by the end of the block";
+    processed (*p, makeSignal (512));
+    EXPECT_GT (p->meter.getRawLevel(), 0.0) << "and following the audio again";
+
+    // Also while bypassed, when only zeros reach the meter.
+    p->dspBypassParam->setValue (1.0f);
+    for (int block = 0; block < 4; ++block)
+        processed (*p, makeSignal (512));
+    ASSERT_TRUE (p->fullyBypassed);
+    p->meter.setRawLevel (std::numeric_limits<double>::infinity());
+    processed (*p, makeSignal (512));
+    EXPECT_TRUE (std::isfinite (p->meter.getRawLevel()));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,7 +5,11 @@
 #include "StateFixtureValues.h"
 #include "TestEnvironment.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -85,6 +89,125 @@ TEST (StateRoundTrip, EverythingComesBack)
     Snapshot (target).expectEqual (Snapshot (source), "restored");
     EXPECT_EQ (target.getLockedParameters(), juce::StringArray ({ "Input", "DSP Bypass", "Direct " }));
     EXPECT_EQ (stateOf (target), block); // saving again gives the same bytes
+}
+
+/** What a format client hears from the processor: edits and the notices of changes. */
+struct HostSide : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.parameterInfoChanged)
+            ++valuesChangedNotices;
+    }
+
+    int edits() const { return values + begins + ends; }
+
+    std::atomic<int> values { 0 }, begins { 0 }, ends { 0 }, valuesChangedNotices { 0 };
+};
+
+TEST (StateHostRestore, SetsTheValuesWithoutEditsAndTellsTheHostOnce)
+{
+    ScopedDataFolder data;
+    ZarvexAudioProcessor source;
+    makeDistinct (source);
+    const auto block = stateOf (source);
+
+    ZarvexAudioProcessor target;
+    HostSide host;
+    target.addListener (&host);
+
+    // The host restores a state: it must not look like sixteen user edits (a changed
+    // project, undo steps, automation written in touch or latch modes).
+    apply (target, block);
+    EXPECT_EQ (host.edits(), 0) << host.begins << " begins, " << host.values << " values, " << host.ends << " ends";
+    EXPECT_EQ (host.valuesChangedNotices, 1);
+    Snapshot (target).expectEqual (Snapshot (source), "restored");
+
+    // Restoring its own unchanged state is just as quiet.
+    apply (target, stateOf (target));
+    EXPECT_EQ (host.edits(), 0);
+    EXPECT_EQ (host.valuesChangedNotices, 2);
+
+    // A block that holds no settings element tells nothing.
+    apply (target, wrapText ("<Other/>"));
+    EXPECT_EQ (host.valuesChangedNotices, 2);
+
+    target.removeListener (&host);
+}
+
+TEST (StateHostRestore, PresetLoadsStillReachTheHostAsEdits)
+{
+    ScopedDataFolder data;
+    ZarvexAudioProcessor source;
+    makeDistinct (source);
+    const auto file = source.settings.getPresetFolder().getChildFile ("Edits.qxp");
+    ASSERT_TRUE (source.savePresetFile (file).wasOk());
+
+    ZarvexAudioProcessor target;
+    HostSide host;
+    target.addListener (&host);
+    target.loadPresetFile (file.getFullPathName());
+
+    // Every parameter but the bypass, each as one gesture with its value.
+    const int applied = ZarvexAudioProcessor::numParameters - 1;
+    EXPECT_EQ (host.begins, applied);
+    EXPECT_EQ (host.values, applied);
+    EXPECT_EQ (host.ends, applied);
+    EXPECT_EQ (host.valuesChangedNotices, 0);
+    target.removeListener (&host);
+}
+
+TEST (StateReconfiguration, ProcessingResumesOnlyWhenTheLastReconfigurationEnds)
+{
+    ScopedDataFolder data;
+    ZarvexAudioProcessor p;
+    using Suspension = QuenzilProcessor::ScopedSuspension;
+
+    // Two threads, in either order of ending.
+    {
+        auto first = std::make_unique<Suspension> (p);
+        std::unique_ptr<Suspension> second;
+        std::thread ([&] { second = std::make_unique<Suspension> (p); }).join();
+
+        first.reset();
+        EXPECT_TRUE (p.isSuspended()) << "the other thread is still reconfiguring";
+        std::thread ([&] { second.reset(); }).join();
+        EXPECT_FALSE (p.isSuspended());
+    }
+
+    // The options menu changes the oversampling while a state load on another thread is
+    // in the middle of its values: the load must still be suspended afterwards.
+    struct Probe : juce::AudioProcessorListener
+    {
+        explicit Probe (ZarvexAudioProcessor& z) : processor (z) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (std::exchange (armed, false))
+            {
+                std::thread ([this] { processor.setOversampling (4); }).join();
+                suspendedAfterwards = processor.isSuspended();
+            }
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        ZarvexAudioProcessor& processor;
+        bool armed = true;
+        bool suspendedAfterwards = false;
+    } probe (p);
+
+    const auto xml = p.createSettingsXml();
+    p.addListener (&probe);
+    p.loadSettingsXml (xml.get(), true);
+    p.removeListener (&probe);
+
+    EXPECT_FALSE (probe.armed);
+    EXPECT_TRUE (probe.suspendedAfterwards);
+    EXPECT_FALSE (p.isSuspended()) << "resumed once the load ended";
 }
 
 TEST (StateRoundTrip, LayoutIsJucesXmlWrapperOnOneLine)

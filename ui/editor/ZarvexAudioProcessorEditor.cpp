@@ -1,20 +1,74 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZarvexAudioProcessorEditor.h"
 
+#include "ZarvexPluginWindow.h"
 #include "core/ZarvexAudioProcessor.h"
+#include "core/settings/SettingsKeys.h"
 
 ZarvexAudioProcessorEditor::ZarvexAudioProcessorEditor (ZarvexAudioProcessor& p)
     : juce::AudioProcessorEditor (p), zarvexProcessor (p)
 {
-    setSize (1000, 330);
+    setLookAndFeel (zarvexProcessor.lookAndFeel.get());
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    if (auto* boundsConstrainer = getConstrainer())
+        boundsConstrainer->setFixedAspectRatio (aspectRatio);
+
+    // The resized() call this causes does nothing yet: the panel does not exist.
+    const auto size = sizeForScale (zarvexProcessor.interfaceScale);
+    setSize (size.getWidth(), size.getHeight());
+    setOpaque (true);
+
+    panel = std::make_unique<ZarvexPluginWindow> (zarvexProcessor, *this);
+    addAndMakeVisible (*panel);
+
+    applyScale();
 }
 
-ZarvexAudioProcessorEditor::~ZarvexAudioProcessorEditor() = default;
+ZarvexAudioProcessorEditor::~ZarvexAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+
+    // A save still pending is dropped: the processor keeps the scale for the next editor.
+    stopTimer();
+    panel.reset();
+}
 
 void ZarvexAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff202020));
-    g.setColour (juce::Colour (0xffd2d2d2));
-    g.setFont (40.0f);
-    g.drawText (zarvexProcessor.getName(), getLocalBounds(), juce::Justification::centred);
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void ZarvexAudioProcessorEditor::resized()
+{
+    applyScale();
+}
+
+void ZarvexAudioProcessorEditor::applyScale()
+{
+    if (panel == nullptr)
+        return;
+
+    // A host that ignores the limits gets the panel at the nearest scale we draw.
+    const double scale = juce::jlimit (minimumScale, maximumScale, getWidth() / (double) panelWidth);
+    zarvexProcessor.interfaceScale = scale;
+
+    panel->setTransform (juce::AffineTransform::scale ((float) scale));
+    panel->setTopLeftPosition (0, 0);
+
+    // Not restarted while running: a long drag saves every 1.5 s, not only at its end.
+    if (! isTimerRunning())
+        startTimer (scaleSaveDelayMs);
+}
+
+void ZarvexAudioProcessorEditor::timerCallback()
+{
+    // Reloaded first, so that values other instances wrote meanwhile survive.
+    auto& store = zarvexProcessor.settings;
+    store.loadProductSettings (true);
+    store.setDouble (SettingsKeys::interfaceScale,
+                     juce::jlimit (minimumScale, maximumScale, zarvexProcessor.interfaceScale), false);
+    store.saveProductSettings();
+    stopTimer();
 }

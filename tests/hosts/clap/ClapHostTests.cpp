@@ -746,5 +746,6 @@ TEST (ClapLatency, OversamplingChangeReachesTheHost)
     EXPECT_GT (instance.latency->get (instance.plugin), 0u);
     EXPECT_GT (host.latencyChanges, changesBefore);
     EXPECT_EQ (host.restartRequests, 1) << "no further restart once the latency stands";
+    EXPECT_EQ (host.latencyChangesOutsideActivation, 0) << "told only while activating";
 }
 } // namespace zarvex::test::clap

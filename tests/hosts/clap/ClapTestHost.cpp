@@ -101,7 +101,14 @@ const void* TestHost::getExtension (const abi::Host*, const char* extensionId)
         [] (const abi::Host*, abi::Id, std::uint32_t) {},
         [] (const abi::Host* h) { ++self (h).flushRequests; },
     };
-    static const abi::HostLatency latency { [] (const abi::Host* h) { ++self (h).latencyChanges; } };
+    static const abi::HostLatency latency { [] (const abi::Host* h)
+    {
+        auto& me = self (h);
+        ++me.latencyChanges;
+
+        if (! me.activating)
+            ++me.latencyChangesOutsideActivation;
+    } };
     static const abi::HostState state { [] (const abi::Host* h) { ++self (h).dirtyMarks; } };
     static const abi::HostTimerSupport timers {
         [] (const abi::Host* h, std::uint32_t period, abi::Id* id)
@@ -205,7 +212,9 @@ Instance::~Instance()
 
 bool Instance::activate (double rate, std::uint32_t maxFrames)
 {
+    host.activating = true;
     active = plugin->activate (plugin, rate, 1, maxFrames);
+    host.activating = false;
 
     if (active)
         processing = plugin->startProcessing (plugin);

@@ -43,6 +43,8 @@ public:
     int callbackRequests = 0;      // request_callback calls
     int flushRequests = 0;         // params request_flush calls
     int latencyChanges = 0;        // latency changed calls
+    int latencyChangesOutsideActivation = 0; // of those, made while the host was not activating
+    bool activating = false;       // set by the host around plugin activate calls
     int dirtyMarks = 0;            // state mark_dirty calls
     std::vector<std::uint32_t> rescans;            // params rescan flags, in order
     std::vector<std::pair<abi::Id, std::uint32_t>> timers; // registered timers: id, period

@@ -43,6 +43,15 @@ namespace
             plugin->destroy (plugin);
         }
 
+        /** Activates as a host does, which listens for latency changes meanwhile. */
+        bool activate (double rate, std::uint32_t maxFrames)
+        {
+            host.activating = true;
+            const bool activated = plugin->activate (plugin, rate, 1, maxFrames);
+            host.activating = false;
+            return activated;
+        }
+
         juce::AudioProcessor& processor() const { return *wrapper->getProcessor(); }
         juce::AudioProcessorParameter& parameter (int index) const { return *processor().getParameters()[index]; }
         abi::Id id (int index) const { return hashOfIdentifier (std::to_string (index - 1)); }
@@ -233,30 +242,41 @@ TEST (ClapWrapper, LatencyChangesFollowTheActivationRule)
     ASSERT_TRUE (f.ok);
     auto& zarvex = dynamic_cast<ZarvexAudioProcessor&> (f.processor());
 
-    // Deactivated: the host is told directly.
+    // Deactivated: nothing is told yet; the host learns it while activating.
     zarvex.setOversampling (2);
     const auto latencyAt2x = (std::uint32_t) zarvex.getLatencySamples();
     ASSERT_GT (latencyAt2x, 0u);
     f.host.pumpMainThread (f.plugin);
-    EXPECT_EQ (f.host.latencyChanges, 1);
+    EXPECT_EQ (f.host.latencyChanges, 0);
     EXPECT_EQ (f.host.restartRequests, 0);
 
-    // Active: one restart request, however often it changes.
-    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
+    ASSERT_TRUE (f.activate (48000.0, 64));
+    EXPECT_EQ (f.host.latencyChanges, 1);
     EXPECT_EQ (f.latency->get (f.plugin), latencyAt2x);
-    const int changesWhileInactive = f.host.latencyChanges;
+
+    // Active: one restart request, however often it changes, and the host keeps seeing
+    // the value it was told until it restarts the plug-in.
     zarvex.setOversampling (8);
     zarvex.setOversampling (4);
+    f.host.pumpMainThread (f.plugin);
     const auto latencyAt4x = (std::uint32_t) zarvex.getLatencySamples();
     EXPECT_NE (latencyAt4x, latencyAt2x);
     EXPECT_EQ (f.host.restartRequests, 1);
-    EXPECT_EQ (f.host.latencyChanges, changesWhileInactive);
+    EXPECT_EQ (f.host.latencyChanges, 1);
+    EXPECT_EQ (f.latency->get (f.plugin), latencyAt2x);
+
+    // Deactivated again and changed once more: still the told value until activation.
+    f.plugin->deactivate (f.plugin);
+    zarvex.setOversampling (16);
+    zarvex.setOversampling (4);
+    f.host.pumpMainThread (f.plugin);
+    EXPECT_EQ (f.host.latencyChanges, 1);
 
     // The restart: the new value is reported while activating.
-    f.plugin->deactivate (f.plugin);
-    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 64));
-    EXPECT_GT (f.host.latencyChanges, changesWhileInactive);
+    ASSERT_TRUE (f.activate (48000.0, 64));
+    EXPECT_EQ (f.host.latencyChanges, 2);
     EXPECT_EQ (f.latency->get (f.plugin), latencyAt4x);
+    EXPECT_EQ (f.host.latencyChangesOutsideActivation, 0);
     f.plugin->deactivate (f.plugin);
 }
 
@@ -316,6 +336,92 @@ TEST (ClapWrapper, SuspendedOrBusyProcessorPlaysSilence)
     EXPECT_GT (rms (io.output (0)), 0.0) << "a free processor is heard again";
     f.plugin->deactivate (f.plugin);
 }
+TEST (ClapWrapper, StateLoadsReachTheHostAsOneValuesRescan)
+{
+    // A host restoring state learns of the values by reading them again, not as edits
+    // (gestures and values pushed to it) and not as changed parameter info.
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    const auto* state = static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState));
+    f.parameter (mixIndex).setValueNotifyingHost (0.25f);
+    MemoryOutputStream saved;
+    ASSERT_TRUE (state->save (f.plugin, &saved.stream));
+    f.parameter (mixIndex).setValueNotifyingHost (0.75f);
+
+    ASSERT_TRUE (f.activate (48000.0, 64));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+    AudioIo io (2, 2, 64, true);
+    OutputList before;
+    ASSERT_EQ (processBlock (f.plugin, io, 64, nullptr, before.get()), abi::processContinue); // what was pending goes out
+    f.host.pumpMainThread (f.plugin);
+    f.host.rescans.clear();
+
+    MemoryInputStream in (saved.bytes);
+    ASSERT_TRUE (state->load (f.plugin, &in.stream));
+    f.host.pumpMainThread (f.plugin);
+
+    OutputList out;
+    io.fillSignal (64);
+    ASSERT_EQ (processBlock (f.plugin, io, 64, nullptr, out.get()), abi::processContinue);
+    EXPECT_TRUE (out.events.empty()) << out.events.size() << " events pushed";
+    EXPECT_FLOAT_EQ (f.parameter (mixIndex).getValue(), 0.25f);
+    ASSERT_EQ (f.host.rescans.size(), 1u);
+    EXPECT_EQ (f.host.rescans[0], abi::paramRescanValues);
+
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
+}
+
+TEST (ClapWrapper, StateSavesDuringPlaybackNeverSilenceABlock)
+{
+    // A host saves state while it plays (autosave, undo snapshots). Each save must leave
+    // every block as it would have sounded: a block that found the processor busy would
+    // be played as silence.
+    Fixture f;
+    ASSERT_TRUE (f.ok);
+    ASSERT_TRUE (f.activate (48000.0, 64));
+    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+    const auto* state = static_cast<const abi::PluginState*> (f.plugin->getExtension (f.plugin, abi::extState));
+
+    constexpr int saves = 3000;
+    std::atomic<int> savesDone { 0 }, blocks { 0 }, silentBlocks { 0 };
+
+    std::thread audio ([&]
+    {
+        AudioIo io (2, 2, 64, false);
+
+        for (int block = 0; savesDone.load() < saves || block < 500; ++block)
+        {
+            io.fillSignal ((std::uint64_t) block * 64);
+
+            if (processBlock (f.plugin, io, 64) != abi::processContinue)
+                continue;
+
+            bool silent = true;
+            for (float s : io.output (0))
+                silent = silent && s == 0.0f;
+
+            if (silent)
+                ++silentBlocks;
+
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < saves; ++i)
+    {
+        MemoryOutputStream out;
+        EXPECT_TRUE (state->save (f.plugin, &out.stream));
+        ++savesDone;
+    }
+
+    audio.join();
+    EXPECT_GE (blocks.load(), 500);
+    EXPECT_EQ (silentBlocks.load(), 0) << "of " << blocks.load() << " blocks during " << saves << " saves";
+    f.plugin->stopProcessing (f.plugin);
+    f.plugin->deactivate (f.plugin);
+}
+
 TEST (ClapWrapper, AudioThreadRunsBesideMainThreadWork)
 {
     Fixture f;

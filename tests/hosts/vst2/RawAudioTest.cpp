@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <random>
 
@@ -21,6 +25,7 @@ namespace
 {
 constexpr int numParameters = 16;
 constexpr int noiseIndex = 11;
+constexpr int dspBypassIndex = 15;
 constexpr float pi = 3.14159265358979f;
 
 using Signal = std::function<float (int channel, long frame)>;
@@ -30,6 +35,23 @@ void fill (PlanarAudio& audio, const Signal& signal, long firstFrame, int frames
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
             audio.channel (c)[i] = signal (c, firstFrame + i);
+}
+
+/** A state chunk of the plug-in with its oversampling factor replaced. */
+std::vector<char> withOversampling (const std::vector<char>& chunk, int factor)
+{
+    std::string xml (chunk.data() + 8, chunk.size() - 9);
+    const auto at = xml.find (" Oversample=\"");
+
+    if (at != std::string::npos)
+        xml.replace (at + 13, xml.find ('"', at + 13) - (at + 13), std::to_string (factor));
+
+    std::vector<char> result (8 + xml.size() + 1, 0);
+    const std::uint32_t length = (std::uint32_t) xml.size();
+    std::memcpy (result.data(), chunk.data(), 4);
+    std::memcpy (result.data() + 4, &length, 4);
+    std::memcpy (result.data() + 8, xml.data(), xml.size());
+    return result;
 }
 
 /** Noise the same on every run. */
@@ -171,28 +193,182 @@ TEST (Vst2RawAudio, NonFiniteInputDoesNotPoisonLaterBlocks)
     }
 }
 
-TEST (Vst2RawAudio, HostBypassPassesTheInputThrough)
+TEST (Vst2RawAudio, HostBypassFadesThenPassesTheInputThrough)
 {
     RawEffect e;
     ASSERT_TRUE (e.isValid());
     e.resume (48000.0f, 256);
 
     EXPECT_EQ (e.dispatch (abi::effSetBypass, 0, 1), 1) << "the plug-in said it can bypass";
+    EXPECT_EQ (e.getParameter (dspBypassIndex), 1.0f) << "the host's bypass and \"DSP Bypass\" agree";
     PlanarAudio in (2, 256), out (2, 256);
 
+    // 20 ms of crossfade (960 frames), then the input as it came, bit for bit.
     for (long block = 0; block < 10; ++block)
     {
         fill (in, [] (int c, long i) { return 0.5f * hashNoise (c, i); }, block * 256, 256);
         e.process (in.channels(), out.channels(), 256);
+        bool same = true;
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (out.channel (c)[i], in.channel (c)[i]);
+                same = same && out.channel (c)[i] == in.channel (c)[i];
+
+        if (block == 0)
+        {
+            EXPECT_FALSE (same) << "the first block is a crossfade, not the dry input";
+        }
+        else if (block >= 4)
+        {
+            ASSERT_TRUE (same) << "block " << block;
+        }
     }
 
     EXPECT_EQ (e.dispatch (abi::effSetBypass, 0, 0), 1);
+    EXPECT_EQ (e.getParameter (dspBypassIndex), 0.0f);
     e.process (in.channels(), out.channels(), 256);
     EXPECT_TRUE (out.isFinite (2, 256));
+}
+
+TEST (Vst2RawAudio, HostBypassSwitchesWithoutAClick)
+{
+    // A slow sine, so that the signal's own steps are small and a hard switch between the
+    // processed and the dry signal would stand out. No noise bed.
+    RawEffect e;
+    ASSERT_TRUE (e.isValid());
+    e.resume (48000.0f, 256);
+    e.setParameter (noiseIndex, 0.0f);
+
+    const Signal sine = [] (int, long i) { return 0.5f * std::sin (2.0f * pi * 50.0f * (float) i / 48000.0f); };
+    PlanarAudio in (2, 256), out (2, 256);
+    long frame = 0;
+    float previous[2] = { 0.0f, 0.0f };
+
+    auto largestStep = [&] (int blocks)
+    {
+        float worst = 0.0f;
+
+        for (int b = 0; b < blocks; ++b, frame += 256)
+        {
+            fill (in, sine, frame, 256);
+            e.process (in.channels(), out.channels(), 256);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                {
+                    worst = std::max (worst, std::abs (out.channel (c)[i] - previous[c]));
+                    previous[c] = out.channel (c)[i];
+                }
+        }
+
+        return worst;
+    };
+
+    largestStep (40);   // the compressors settle
+    const float steady = largestStep (20);
+
+    EXPECT_EQ (e.dispatch (abi::effSetBypass, 0, 1), 1);
+    const float intoBypass = largestStep (20);
+    const float whileBypassed = largestStep (20);
+    EXPECT_EQ (e.dispatch (abi::effSetBypass, 0, 0), 1);
+    const float outOfBypass = largestStep (20);
+
+    // The dry sine's own largest step, for reference.
+    const float drySine = 0.5f * 2.0f * pi * 50.0f / 48000.0f;
+
+    RecordProperty ("largestStepProcessed", std::to_string (steady));
+    RecordProperty ("largestStepIntoBypass", std::to_string (intoBypass));
+    RecordProperty ("largestStepOutOfBypass", std::to_string (outOfBypass));
+    std::cout << "largest step: processed " << steady << ", bypassed " << whileBypassed << ", into bypass "
+              << intoBypass << ", out of bypass " << outOfBypass << std::endl;
+
+    EXPECT_LE (whileBypassed, drySine * 1.01f);
+    EXPECT_LE (intoBypass, std::max (steady, drySine) + 0.002f);
+    EXPECT_LE (outOfBypass, std::max (steady, drySine) + 0.002f);
+}
+
+TEST (Vst2RawAudio, RestoringA16xStateNeverHoldsUpTheAudioThread)
+{
+    // A host restores a state (here with 16x oversampling) on another thread while it
+    // plays blocks of 64 frames, 1.33 ms each at 48 kHz. The plug-in may play silence
+    // meanwhile, but a block must never wait for the restore: with the host's own
+    // bookkeeping in its callbacks that would be a dropout for the whole host.
+    RawEffect e;
+    ASSERT_TRUE (e.isValid());
+    e.resume (48000.0f, 64);
+
+    const auto chunk = withOversampling (e.getChunk (false), 16);
+    e.setChunk (chunk, false);
+    hostLog().editCallbackMicroseconds = 50;
+    using Clock = std::chrono::steady_clock;
+    using Span = std::pair<Clock::time_point, Clock::time_point>;
+    std::vector<Span> blocks;
+    blocks.reserve (4000000);
+    std::atomic<bool> done { false };
+    std::atomic<long> blocksDone { 0 };
+
+    std::thread audio ([&]
+    {
+        PlanarAudio in (2, 64, 0.2f), out (2, 64);
+
+        while (! done.load() && blocks.size() < blocks.capacity())
+        {
+            const auto start = Clock::now();
+            e.process (in.channels(), out.channels(), 64);
+            blocks.emplace_back (start, Clock::now());
+            ++blocksDone;
+        }
+    });
+
+    // Blocks are running before the first restore.
+    while (blocksDone.load() < 100)
+        std::this_thread::yield();
+
+    constexpr int restores = 40;
+    std::vector<Span> restoreSpans;
+
+    for (int i = 0; i < restores; ++i)
+    {
+        const auto start = Clock::now();
+        e.setChunk (chunk, false);
+        restoreSpans.emplace_back (start, Clock::now());
+
+        // A few blocks between restores, as a host's state calls are never back to back.
+        const long seen = blocksDone.load();
+        while (blocksDone.load() < seen + 4)
+            std::this_thread::yield();
+    }
+
+    done = true;
+    audio.join();
+    hostLog().editCallbackMicroseconds = 0;
+
+    // The blocks that ran while a restore did: a loaded machine may stretch any block,
+    // but only a block that waits for the restore is stretched for each one of them.
+    auto ms = [] (const Span& s) { return std::chrono::duration<double, std::milli> (s.second - s.first).count(); };
+    std::vector<double> restoreMs, overlappingMs;
+
+    for (const auto& r : restoreSpans)
+    {
+        restoreMs.push_back (ms (r));
+
+        for (const auto& b : blocks)
+            if (b.first < r.second && r.first < b.second)
+                overlappingMs.push_back (ms (b));
+    }
+
+    ASSERT_FALSE (overlappingMs.empty());
+    std::sort (restoreMs.begin(), restoreMs.end());
+    const double medianRestoreMs = restoreMs[restoreMs.size() / 2];
+    const double longestBlockMs = *std::max_element (overlappingMs.begin(), overlappingMs.end());
+    const auto overOneMs = std::count_if (overlappingMs.begin(), overlappingMs.end(), [] (double m) { return m > 1.0; });
+
+    RecordProperty ("medianRestoreMs", std::to_string (medianRestoreMs));
+    RecordProperty ("longestBlockMs", std::to_string (longestBlockMs));
+    std::cout << overlappingMs.size() << " blocks beside " << restores << " restores (median " << medianRestoreMs
+              << " ms): longest " << longestBlockMs << " ms, " << overOneMs << " over 1 ms" << std::endl;
+
+    EXPECT_LE (overOneMs, restores / 10);
 }
 
 TEST (Vst2RawAudio, SuspendResumeCyclesAndProcessPrecision)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -433,6 +434,48 @@ TEST (Vst2RawDispatcher, DamagedChunksLeaveValuesInRange)
     e.dispatch (abi::effSetChunk, 0, 0, nullptr);
     e.dispatch (abi::effSetChunk, 1, 100, nullptr);
     EXPECT_EQ (parameterValues (e), goodValues);
+}
+
+TEST (Vst2RawDispatcher, RestoringAChunkSendsNoEditsAndOneDisplayUpdate)
+{
+    // A host restoring the plug-in's own state must not see it as edits: hosts would
+    // mark the project changed, add undo steps or write automation in touch or latch
+    // modes. It hears once that the values changed.
+    RawEffect e;
+    ASSERT_TRUE (e.isValid());
+    e.resume (48000.0f, 256);
+
+    for (const bool changed : { false, true })
+    {
+        SCOPED_TRACE (changed ? "a different state" : "its own unchanged state");
+        auto chunk = e.getChunk (false);
+
+        if (changed)
+            chunk = makeStateChunk (withAttribute (withAttribute (xmlOf (chunk), "Mix", "0.25"), "Oversample", "2"));
+
+        const int automateBefore = hostLog().automate.load(), beginBefore = hostLog().beginEdit.load();
+        const int endBefore = hostLog().endEdit.load(), displayBefore = hostLog().updateDisplay.load();
+
+        e.setChunk (chunk, false);
+
+        // The display update comes from the plug-in's message thread; the deadline only
+        // guards a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (hostLog().updateDisplay.load() == displayBefore && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        const int edits = (hostLog().automate.load() - automateBefore) + (hostLog().beginEdit.load() - beginBefore)
+                          + (hostLog().endEdit.load() - endBefore);
+        EXPECT_EQ (edits, 0) << "begin-edit, automate and end-edit callbacks";
+        EXPECT_GE (hostLog().updateDisplay.load() - displayBefore, 1);
+
+        if (changed)
+        {
+            EXPECT_FLOAT_EQ (e.getParameter (13), 0.25f);
+        }
+
+        RecordProperty (changed ? "editsOnRestoringAnotherState" : "editsOnRestoringItsOwnState", edits);
+    }
 }
 
 TEST (Vst2RawDispatcher, StateChunksFromAnotherThreadWhileProcessing)

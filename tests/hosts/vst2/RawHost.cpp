@@ -2,6 +2,7 @@
 #include "RawHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -32,21 +33,35 @@ abi::TimeInfo* hostTimeInfo()
     return info.get();
 }
 
+/** Busy for the host's configured bookkeeping time. */
+void spendEditBookkeepingTime()
+{
+    const auto cost = std::chrono::microseconds (hostLog().editCallbackMicroseconds.load());
+
+    if (cost.count() <= 0)
+        return;
+
+    const auto end = std::chrono::steady_clock::now() + cost;
+    while (std::chrono::steady_clock::now() < end)
+    {
+    }
+}
+
 VstIntPtr VSTCALLBACK hostCallback (AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     switch (opcode)
     {
         case abi::audioMasterVersion:                return 2400;
-        case abi::audioMasterAutomate:               ++hostLog().automate; return 0;
+        case abi::audioMasterAutomate:               ++hostLog().automate; spendEditBookkeepingTime(); return 0;
         case abi::audioMasterIOChanged:              ++hostLog().ioChanged; return 1;
         case abi::audioMasterUpdateDisplay:          ++hostLog().updateDisplay; return 1;
+        case abi::audioMasterBeginEdit:              ++hostLog().beginEdit; spendEditBookkeepingTime(); return 0;
+        case abi::audioMasterEndEdit:                ++hostLog().endEdit; spendEditBookkeepingTime(); return 0;
         case abi::audioMasterGetTime:                return (VstIntPtr) hostTimeInfo();
         case abi::audioMasterCurrentId:
         case abi::audioMasterIdle:
         case abi::audioMasterSizeWindow:
         case abi::audioMasterGetCurrentProcessLevel:
-        case abi::audioMasterBeginEdit:
-        case abi::audioMasterEndEdit:
         case 6:  // audioMasterWantMidi
         case 16: // audioMasterGetSampleRate
         case 17: // audioMasterGetBlockSize

@@ -16,9 +16,15 @@ namespace zarvex::test::vst2
 struct HostLog
 {
     std::atomic<int> automate { 0 };      // audioMasterAutomate
+    std::atomic<int> beginEdit { 0 };     // audioMasterBeginEdit
+    std::atomic<int> endEdit { 0 };       // audioMasterEndEdit
     std::atomic<int> ioChanged { 0 };     // audioMasterIOChanged
     std::atomic<int> updateDisplay { 0 }; // audioMasterUpdateDisplay
     std::atomic<int> unknown { 0 };       // opcodes no host knows
+
+    /** Time the host spends in each begin-edit, automate and end-edit callback, as a host
+        does for its undo, automation and project bookkeeping (0: none). */
+    std::atomic<int> editCallbackMicroseconds { 0 };
 };
 
 HostLog& hostLog();

@@ -27,6 +27,7 @@ public:
     {
         juce::MemoryBlock bytes;   // sent as they stand, then the connection is closed
         bool neverAnswer = false;  // hold the connection open without answering
+        bool held = false;         // send only once releaseHeldReplies() was called
     };
 
     /** A complete answer with the given status and body. */
@@ -52,6 +53,13 @@ public:
     {
         Reply reply;
         reply.neverAnswer = true;
+        return reply;
+    }
+
+    /** The reply, sent only once the test calls releaseHeldReplies(). */
+    static Reply held (Reply reply)
+    {
+        reply.held = true;
         return reply;
     }
 
@@ -115,6 +123,24 @@ public:
     {
         const std::lock_guard<std::mutex> guard (lock);
         return juce::isPositiveAndBelow (index, (int) requests.size()) ? requests[(size_t) index] : Request();
+    }
+
+    /** Lets held replies go out, now and from now on. */
+    void releaseHeldReplies()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            heldReleased = true;
+        }
+
+        arrived.notify_all();
+    }
+
+    /** Waits until at least count replies have been sent in full; false on time-out. */
+    bool waitForRepliesSent (int count, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return arrived.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return repliesSent >= count; });
     }
 
     /** Waits until at least count requests have been read; false on time-out. */
@@ -185,6 +211,14 @@ private:
             return;
         }
 
+        if (reply.held)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+
+            while (! heldReleased && ! threadShouldExit())
+                arrived.wait_for (guard, std::chrono::milliseconds (50));
+        }
+
         // MSG_NOSIGNAL: a client that has gone away must not raise SIGPIPE in the tests.
         auto* data = static_cast<const char*> (reply.bytes.getData());
         size_t left = reply.bytes.getSize();
@@ -205,6 +239,16 @@ private:
 
             data += sent;
             left -= (size_t) sent;
+        }
+
+        if (left == 0)
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                ++repliesSent;
+            }
+
+            arrived.notify_all();
         }
     }
 
@@ -283,5 +327,7 @@ private:
     std::condition_variable arrived;        // notified after each request is recorded
     std::deque<Reply> script;
     std::vector<Request> requests;
+    bool heldReleased = false;              // held replies may go out
+    int repliesSent = 0;                    // replies sent in full
 };
 } // namespace zarvex::test
