@@ -379,7 +379,9 @@ float HalfBandOversampler::getLatencyInSamples() const noexcept
 
 HalfBandOversampler::Channels HalfBandOversampler::processUp (const float* left, const float* right, int n) noexcept
 {
+    // A longer block than prepared for would write past the buffers.
     jassert (n <= maximumBlockSize);
+    n = juce::jlimit (0, maximumBlockSize, n);
     const auto* functions = selectedFunctions.load (std::memory_order_relaxed);
     const float* input[2] = { left, right };
 
@@ -410,6 +412,7 @@ HalfBandOversampler::Channels HalfBandOversampler::processUp (const float* left,
 void HalfBandOversampler::processDown (float* left, float* right, int n) noexcept
 {
     jassert (n <= maximumBlockSize);
+    n = juce::jlimit (0, maximumBlockSize, n);
     const auto* functions = selectedFunctions.load (std::memory_order_relaxed);
     float* const hostOutput[2] = { left, right };
 

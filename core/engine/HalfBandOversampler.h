@@ -48,8 +48,9 @@ public:
         float* right;
     };
 
-    /** Upsamples n host frames (n at most the prepared size); returns the n x factor
-        frames, which the caller may change in place before processDown. */
+    /** Upsamples n host frames (n at most the prepared size; beyond it only that many
+        are taken); returns the n x factor frames, which the caller may change in place
+        before processDown. */
     Channels processUp (const float* left, const float* right, int n) noexcept;
 
     /** Filters the n x factor frames last returned by processUp back down to n host

@@ -40,10 +40,14 @@ template <typename V> using UnsignedLanes = typename IntegerLanes<V>::Unsigned;
 
 template <typename V> constexpr int numLanes = (int) (sizeof (V) / sizeof (double));
 
-/** x in every lane (x - 0 is x for every x, -0 included; the compiler makes it one
-    broadcast). */
+/** x in every lane, as one broadcast. */
 template <typename V>
-ZARVEX_KERNEL_INLINE V splat (double x) { return x - V {}; }
+ZARVEX_KERNEL_INLINE V splat (double x)
+{
+    V v {};
+    v[0] = x;
+    return __builtin_shuffle (v, SignedLanes<V> {});
+}
 
 template <typename V>
 ZARVEX_KERNEL_INLINE V load (const double* p) { V v; std::memcpy (&v, p, sizeof v); return v; }
@@ -210,7 +214,7 @@ ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats twice (const float* p)
     }
     else
     {
-        return p[0] - v2f {};
+        return v2f { p[0], p[0] };
     }
 }
 
