@@ -108,6 +108,8 @@ struct ProposalCase
     const char* proposedName;  // the name the dialog proposes
 };
 
+void PrintTo (const ProposalCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 class SaveProposal : public PresetActions,
                      public ::testing::WithParamInterface<ProposalCase> {};
 
@@ -201,6 +203,8 @@ struct TypedNameCase
     const char* saved;   // the file written
 };
 
+void PrintTo (const TypedNameCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 class TypedName : public PresetActions,
                   public ::testing::WithParamInterface<TypedNameCase> {};
 
@@ -259,7 +263,7 @@ TEST_F (PresetActions, TypedNameOfAnExistingPresetAsksBeforeReplacingIt)
     EXPECT_EQ (panel().presetBrowser.getLabelText(), "Old");
 }
 
-TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorClosedWritesNothing)
+TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorWasReopenedWritesNothing)
 {
     const auto existing = presetFolder().getChildFile ("User/Old.qxp");
     existing.getParentDirectory().createDirectory();
@@ -271,9 +275,12 @@ TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorClosedWritesNothing)
     ASSERT_NE (question, nullptr);
 
     fixture.closeEditor();
+    pumpPending();
+    openEditor();
     ASSERT_TRUE (answerAlert (*question, "OK"));
 
     EXPECT_EQ (existing.loadFileAsString(), "<old/>");
+    EXPECT_NE (processor().getPresetName(), existing.getFullPathName());
 }
 
 TEST_F (PresetActions, FailedWriteShowsTheFailureBoxAndChangesNothing)
@@ -412,21 +419,23 @@ TEST_F (PresetDelete, WithNoPresetSelectedTheQuestionNamesNoneAndOkMovesNothing)
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
 
-TEST_F (PresetDelete, AnswerAfterTheEditorClosedTouchesNothing)
+TEST_F (PresetDelete, AnswerAfterTheEditorWasReopenedTouchesNothing)
 {
     auto* question = askToDelete();
     ASSERT_NE (question, nullptr);
 
+    // The host closes the editor and opens a new one (which shows the same preset, and
+    // is likely made where the old panel was); the old question still reaches neither.
     fixture.closeEditor();
     pumpPending();
+    openEditor();
+    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
+
     ASSERT_TRUE (answerAlert (*question, "OK"));
 
     EXPECT_TRUE (doomed.existsAsFile());
     EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
     EXPECT_TRUE (openAlertWindows().isEmpty());
-
-    // The processor goes on, and a new editor works.
-    openEditor();
-    EXPECT_EQ (panel().presetBrowser.getLabelText(), "Doomed");
+    EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
 }
 } // namespace

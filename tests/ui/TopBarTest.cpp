@@ -143,6 +143,8 @@ struct MomentaryCase
     quenzil::QuenzilButton ZarvexPluginWindow::* button;
 };
 
+void PrintTo (const MomentaryCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 class MomentaryTopBarButton : public TopBar,
                               public ::testing::WithParamInterface<MomentaryCase> {};
 
