@@ -97,12 +97,44 @@ TEST_F (TopBar, LinksMenuListsTheMakersPagesAndEachEntryOpensExactlyItsAddress)
         const auto runs = waitForOpenerRuns (entry + 1);
         ASSERT_EQ (runs.size(), entry + 1);
         ASSERT_EQ (runs[entry].size(), 2) << runs[entry].joinIntoString ("|");
-        EXPECT_EQ (runs[entry][1], addresses[entry]);
+        EXPECT_EQ (runs[entry][1], juce::String (addresses[entry]));
     }
 
     // Every address is one the launcher accepts, so none of them is silently dropped.
     for (auto* address : addresses)
         EXPECT_TRUE (quenzil::DesktopLauncher::isOpenableWebAddress (address)) << address;
+}
+
+TEST_F (TopBar, LogoTitleAndBoxesAsBuilt)
+{
+    auto& p = panel();
+
+    // The logo fills the square (7, 5, 35, 35) along one side, centred along the other.
+    ASSERT_NE (p.logo, nullptr);
+    EXPECT_EQ (p.logo->getParentComponent(), &p);
+    const auto logoArea = p.logo->getBoundsInParent().toFloat();
+    EXPECT_NEAR (logoArea.getCentreX(), 24.5f, 1.0f);
+    EXPECT_NEAR (logoArea.getCentreY(), 22.5f, 1.0f);
+    EXPECT_NEAR (juce::jmax (logoArea.getWidth(), logoArea.getHeight()), 35.0f, 1.0f);
+
+    EXPECT_EQ (p.titleLabel.getText(), "ZARVEX");
+    EXPECT_EQ (p.titleLabel.getName(), "pluginName");
+    EXPECT_EQ (p.titleLabel.getJustificationType(), juce::Justification (juce::Justification::left));
+    EXPECT_EQ (p.titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xff252527));
+
+    for (auto* box : { &p.presetBox, &p.rightBox })
+    {
+        EXPECT_EQ (box->fillColour, juce::Colour (0xff232323));
+        EXPECT_EQ (box->edgeColour, juce::Colour (0xb2333535));
+        EXPECT_EQ (box->outlineColour, juce::Colour (0xff0a0a0b));
+    }
+
+    // The title button lies above logo and title; the boxes below their buttons.
+    const auto& children = p.getChildren();
+    EXPECT_GT (children.indexOf (&p.titleButton), children.indexOf (&p.titleLabel));
+    EXPECT_GT (children.indexOf (&p.titleButton), children.indexOf (p.logo.get()));
+    EXPECT_LT (children.indexOf (&p.presetBox), children.indexOf (&p.prevPresetButton));
+    EXPECT_LT (children.indexOf (&p.rightBox), children.indexOf (&p.notificationsButton));
 }
 
 //==============================================================================
