@@ -7,6 +7,8 @@
 
 #include "ui/InterfaceTexts.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 using namespace zarvex::test;
 
 namespace
@@ -149,6 +151,8 @@ struct ProcessingSwitch
     std::atomic<bool> ZarvexAudioProcessor::*flag;    // the processor's field
 };
 
+void PrintTo (const ProcessingSwitch& c, std::ostream* os) { *os << c.name; }
+
 class ProcessingSwitchEntry : public OptionsMenuFixture,
                               public ::testing::WithParamInterface<ProcessingSwitch> {};
 
@@ -206,7 +210,8 @@ struct HostLatencyEar : public juce::AudioProcessorListener
     juce::Array<int> heard; // the latency at each notice of a change
 };
 
-/** The latency of JUCE's oversampler as the engine configures it, made apart from it. */
+/** The latency of JUCE's own oversampler with the filters the engine reproduces (half-band
+    equiripple stages, not maximum quality, fractional latency), made apart from it. */
 int oversamplerLatency (int factor)
 {
     if (factor == 1)
@@ -224,6 +229,8 @@ struct FactorCase
     const char* label;
     int factor;
 };
+
+void PrintTo (const FactorCase& c, std::ostream* os) { *os << c.label; }
 
 class OversamplingEntry : public OptionsMenuFixture,
                           public ::testing::WithParamInterface<FactorCase> {};
@@ -276,6 +283,8 @@ struct SizeCase
     double scale;
 };
 
+void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowSizeEntry : public OptionsMenuFixture,
                         public ::testing::WithParamInterface<SizeCase> {};
 
@@ -324,6 +333,8 @@ struct ScaleTick
     double scale;
     const char* ticked; // the size entry ticked, or null for none
 };
+
+void PrintTo (const ScaleTick& c, std::ostream* os) { *os << c.name; }
 
 class WindowSizeTick : public ::testing::TestWithParam<ScaleTick> {};
 

@@ -129,6 +129,8 @@ struct CloseClick
     bool closes;
 };
 
+void PrintTo (const CloseClick& c, std::ostream* os) { *os << c.name; }
+
 class PanelAboutBoxClick : public PanelAboutBox,
                            public ::testing::WithParamInterface<CloseClick> {};
 
