@@ -137,6 +137,7 @@ void ZarvexPluginWindow::loadImages()
 void ZarvexPluginWindow::initComponents()
 {
     using quenzil::QuenzilKnob;
+    using zarvex::resources::FilmStrip;
     using zarvex::resources::filmStripFrames;
 
     // The meter: a knob that only displays.
@@ -144,7 +145,8 @@ void ZarvexPluginWindow::initComponents()
     meterKnob.displayMode = QuenzilKnob::plain;
     meterKnob.valueLabel.setVisible (false);
     meterKnob.setEnabled (false);
-    meterKnob.initKnob (nullptr, processor.getMeterImage(), filmStripFrames, 71, 110);
+    meterKnob.initKnob (nullptr, processor.getFilmStrip (FilmStrip::meter), filmStripFrames, 71, 110,
+                        processor.getFilmStripFrames (FilmStrip::meter));
     meterKnob.scale = controlScale;
     meterKnob.setKnobBounds (meterKnob.getX(), meterKnob.getY(), 0, 0.0f, 0.0f);
 
@@ -156,12 +158,12 @@ void ZarvexPluginWindow::initComponents()
         lamp.initParameterButton (parameter, normal, toggled, x, y);
     };
 
-    const auto addKnob = [this] (QuenzilKnob& knob, juce::AudioProcessorParameter* parameter,
-                                 const juce::Image& strip, int x, int y)
+    // Knobs paint frames cut once per process from the shared strips.
+    const auto addKnob = [this] (QuenzilKnob& knob, juce::AudioProcessorParameter* parameter, FilmStrip strip, int x, int y)
     {
         knobs.add (&knob);
         addAndMakeVisible (knob);
-        knob.initKnob (parameter, strip, filmStripFrames, x, y);
+        knob.initKnob (parameter, processor.getFilmStrip (strip), filmStripFrames, x, y, processor.getFilmStripFrames (strip));
     };
 
     const auto bubbleOffset = [] (QuenzilKnob& knob, float x, float y)
@@ -189,7 +191,7 @@ void ZarvexPluginWindow::initComponents()
         addLamp (bandLamps[band], processor.bandMuteParams[band], *bandLampImages[band].first,
                  *bandLampImages[band].second, directLamp.getX() + 62 * (int) (band + 1), lampY);
 
-    const auto bareStrip = processor.getBareKnobImage();
+    const auto bareStrip = FilmStrip::bare;
 
     addKnob (attackKnob, processor.compAttackParam, bareStrip, 231, 242);
     attackKnob.editWidth = 60;
@@ -221,9 +223,9 @@ void ZarvexPluginWindow::initComponents()
     meterSourceSwitch.scale = controlScale;
     meterSourceSwitch.setSize (meterSourceSwitch.imageWidth / controlScale, meterSourceSwitch.imageHeight / controlScale);
 
-    addKnob (noiseKnob, processor.noiseParam, processor.getSmallKnobImage(), 162, 248);
+    addKnob (noiseKnob, processor.noiseParam, FilmStrip::smallKnob, 162, 248);
 
-    const auto bigStrip = processor.getBigKnobImage();
+    const auto bigStrip = FilmStrip::bigKnob;
     addKnob (inputKnob, processor.inputParam, bigStrip, 674, 94);
     addKnob (mixKnob, processor.mixParam, bigStrip, 775, 94);
     addKnob (outputKnob, processor.outputParam, bigStrip, 876, 94);
