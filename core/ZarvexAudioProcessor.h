@@ -12,6 +12,7 @@
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/notifications/PluginNotifications.h"
+#include "ui/editor/SharedPanelImages.h"
 #include "ui/toolkit/QuenzilLookAndFeel.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -99,6 +100,7 @@ public:
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
     zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // the panel's film strips, decoded on first use
+    SharedPanelImages panelImages;                                         // the panel's other pictures, decoded on first use
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16

@@ -37,6 +37,16 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs)
     return true;
 }
 
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    // Each call waits for the next event; the panel's refresh timer brings one every
+    // 38 ms, so the loop ends close to the time asked.
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 void tolerateXErrors()
 {
     static const bool installed = []

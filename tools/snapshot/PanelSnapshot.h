@@ -35,6 +35,10 @@ struct PictureSettings
     last answer. */
 bool pumpUntil (const std::function<bool()>& condition, int boundMs = 5000);
 
+/** Runs the message loop for a time, sleeping in the system's wait between events (unlike
+    pumpUntil, which polls): what an idle plug-in's message thread does. */
+void runMessageLoopFor (int milliseconds);
+
 /** Keeps X protocol errors from ending the program: under a bare X server (no window
     manager) JUCE's window-manager queries fail harmlessly, and Xlib's default handler
     would exit on them. */

@@ -86,51 +86,55 @@ void ZarvexPluginWindow::renderOpenGL() {}
 void ZarvexPluginWindow::openGLContextClosing() {}
 
 //==============================================================================
+juce::Image ZarvexPluginWindow::loadPanelImage (const char* fileName)
+{
+    return processor.panelImages.get (fileName);
+}
+
 void ZarvexPluginWindow::loadImages()
 {
-    using quenzil::EmbeddedArt;
 
-    prevOnImage = EmbeddedArt::loadImage ("prev_on_2x.png");
-    prevOffImage = EmbeddedArt::loadImage ("prev_off_2x.png");
-    nextOnImage = EmbeddedArt::loadImage ("next_on_2x.png");
-    nextOffImage = EmbeddedArt::loadImage ("next_off_2x.png");
-    saveOnImage = EmbeddedArt::loadImage ("save_on_2x.png");
-    saveOffImage = EmbeddedArt::loadImage ("save_off_2x.png");
-    deleteOnImage = EmbeddedArt::loadImage ("delete_on_2x.png");
-    deleteOffImage = EmbeddedArt::loadImage ("delete_off_2x.png");
-    randomOnImage = EmbeddedArt::loadImage ("random_on_2x.png");
-    randomOffImage = EmbeddedArt::loadImage ("random_off_2x.png");
-    bellOnImage = EmbeddedArt::loadImage ("bell_on_2x.png");
-    bellOffImage = EmbeddedArt::loadImage ("bell_off_2x.png");
-    moreOnImage = EmbeddedArt::loadImage ("more_on_2x.png");
-    moreOffImage = EmbeddedArt::loadImage ("more_off_2x.png");
-    bypassOnImage = EmbeddedArt::loadImage ("bypass_on_2x.png");
-    bypassOffImage = EmbeddedArt::loadImage ("bypass_off_2x.png");
+    prevOnImage = loadPanelImage ("prev_on_2x.png");
+    prevOffImage = loadPanelImage ("prev_off_2x.png");
+    nextOnImage = loadPanelImage ("next_on_2x.png");
+    nextOffImage = loadPanelImage ("next_off_2x.png");
+    saveOnImage = loadPanelImage ("save_on_2x.png");
+    saveOffImage = loadPanelImage ("save_off_2x.png");
+    deleteOnImage = loadPanelImage ("delete_on_2x.png");
+    deleteOffImage = loadPanelImage ("delete_off_2x.png");
+    randomOnImage = loadPanelImage ("random_on_2x.png");
+    randomOffImage = loadPanelImage ("random_off_2x.png");
+    bellOnImage = loadPanelImage ("bell_on_2x.png");
+    bellOffImage = loadPanelImage ("bell_off_2x.png");
+    moreOnImage = loadPanelImage ("more_on_2x.png");
+    moreOffImage = loadPanelImage ("more_off_2x.png");
+    bypassOnImage = loadPanelImage ("bypass_on_2x.png");
+    bypassOffImage = loadPanelImage ("bypass_off_2x.png");
 
-    topBarBackgroundImage = EmbeddedArt::loadImage ("background.png");
-    fullBackgroundImage = EmbeddedArt::loadImage ("background_2.png");
+    topBarBackgroundImage = loadPanelImage ("background.png");
+    fullBackgroundImage = loadPanelImage ("background_2.png");
 
-    blueOnImage = EmbeddedArt::loadImage ("blue_on.png");
-    blueOffImage = EmbeddedArt::loadImage ("blue_off.png");
-    greenOnImage = EmbeddedArt::loadImage ("green_on.png");
-    greenOffImage = EmbeddedArt::loadImage ("green_off.png");
-    orangeOnImage = EmbeddedArt::loadImage ("orange_on.png");
-    orangeOffImage = EmbeddedArt::loadImage ("orange_off.png");
-    redOnImage = EmbeddedArt::loadImage ("red_on.png");
-    redOffImage = EmbeddedArt::loadImage ("red_off.png");
-    whiteOnImage = EmbeddedArt::loadImage ("white_on.png");
-    whiteOffImage = EmbeddedArt::loadImage ("white_off.png");
-    yellowOnImage = EmbeddedArt::loadImage ("yellow_on.png");
-    yellowOffImage = EmbeddedArt::loadImage ("yellow_off.png");
+    blueOnImage = loadPanelImage ("blue_on.png");
+    blueOffImage = loadPanelImage ("blue_off.png");
+    greenOnImage = loadPanelImage ("green_on.png");
+    greenOffImage = loadPanelImage ("green_off.png");
+    orangeOnImage = loadPanelImage ("orange_on.png");
+    orangeOffImage = loadPanelImage ("orange_off.png");
+    redOnImage = loadPanelImage ("red_on.png");
+    redOffImage = loadPanelImage ("red_off.png");
+    whiteOnImage = loadPanelImage ("white_on.png");
+    whiteOffImage = loadPanelImage ("white_off.png");
+    yellowOnImage = loadPanelImage ("yellow_on.png");
+    yellowOffImage = loadPanelImage ("yellow_off.png");
 
-    lampShadowImage = EmbeddedArt::loadImage ("shadow.png");
-    bigKnobShadowImage = EmbeddedArt::loadImage ("big_knob_shadow.png");
-    smallKnobShadowImage = EmbeddedArt::loadImage ("small_knob_shadow.png");
-    switchOffImage = EmbeddedArt::loadImage ("switch_off.png");
-    switchOnImage = EmbeddedArt::loadImage ("switch_on.png");
+    lampShadowImage = loadPanelImage ("shadow.png");
+    bigKnobShadowImage = loadPanelImage ("big_knob_shadow.png");
+    smallKnobShadowImage = loadPanelImage ("small_knob_shadow.png");
+    switchOffImage = loadPanelImage ("switch_off.png");
+    switchOnImage = loadPanelImage ("switch_on.png");
 
-    hotspotImage = EmbeddedArt::loadImage ("brindlewaxLtd.png");
-    schematicImage = EmbeddedArt::loadImage ("Schematics.jpg");
+    hotspotImage = loadPanelImage ("brindlewaxLtd.png");
+    schematicImage = loadPanelImage ("Schematics.jpg");
 }
 
 //==============================================================================
