@@ -154,18 +154,7 @@ private:
     returns all recorded runs. */
 inline juce::Array<juce::StringArray> waitForCompleteRuns (const ScopedFakeProgram& program, int count)
 {
-    const auto completeRuns = [&]
-    {
-        const auto text = program.getLog().loadFileAsString();
-        int complete = 0;
-
-        for (int i = text.indexOf ("\n\n"); i >= 0; i = text.indexOf (i + 2, "\n\n"))
-            ++complete;
-
-        return complete;
-    };
-
-    pumpUntil ([&] { return completeRuns() >= count; });
+    pumpUntil ([&] { return program.getRuns().size() >= count; });
     return program.getRuns();
 }
 

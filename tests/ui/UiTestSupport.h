@@ -73,28 +73,15 @@ public:
         log.deleteFile();
     }
 
-    /** Each run's lines: working folder first, then the arguments. */
+    /** Each completely recorded run's lines: working folder first, then the arguments. A
+        run still being written (no closing empty line yet) is left out. */
     juce::Array<juce::StringArray> getRuns() const
     {
         juce::Array<juce::StringArray> runs;
-        juce::StringArray current;
+        const auto text = log.loadFileAsString();
 
-        for (auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        {
-            if (line.isEmpty())
-            {
-                if (! current.isEmpty())
-                    runs.add (current);
-                current.clear();
-            }
-            else
-            {
-                current.add (line);
-            }
-        }
-
-        if (! current.isEmpty())
-            runs.add (current);
+        for (int start = 0, end = text.indexOf ("\n\n"); end >= 0; start = end + 2, end = text.indexOf (start, "\n\n"))
+            runs.add (juce::StringArray::fromLines (text.substring (start, end)));
 
         return runs;
     }

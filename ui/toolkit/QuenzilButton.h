@@ -21,7 +21,7 @@ namespace quenzil
     lock list, switches that must stay locked). Message thread only. */
 class QuenzilButton : public juce::ImageButton,
                       public juce::ActionBroadcaster,
-                      private juce::Timer
+                      public juce::Timer
 {
 public:
     QuenzilButton();
