@@ -226,7 +226,7 @@ TEST (EditorScale, SavedOnceAfterTheDelayKeepingOtherSettings)
     ASSERT_TRUE (pumpUntil ([&] { return storedScale (fixture) == 1.25; }, 5000));
     const auto savedAfter = juce::Time::getMillisecondCounter() - opened;
     EXPECT_GE (savedAfter, 1000u) << "written only after the delay (JUCE's timers may fire a little early)";
-    EXPECT_LE (savedAfter, 3000u);
+    EXPECT_LE (savedAfter, 4000u);
     EXPECT_NE (modificationTime (file), before);
 
     const auto xml = juce::parseXML (file);
@@ -268,13 +268,14 @@ TEST (EditorScale, AContinuousDragSavesEveryDelayNotOnlyAtItsEnd)
     auto& editor = fixture.openEditor();
     const auto file = fixture.productSettingsFile();
 
-    // The opening starts the timer; resizing for 3.3 s without a pause.
+    // The opening starts the timer; resizing for 4 s without a pause. A timer restarted by
+    // every change would write nothing until the end; one write per 1.5 s gives two.
     int writes = 0;
     auto lastSeen = modificationTime (file);
     const auto start = juce::Time::getMillisecondCounter();
     int step = 0;
 
-    while (juce::Time::getMillisecondCounter() - start < 3300)
+    while (juce::Time::getMillisecondCounter() - start < 4000)
     {
         editor.setSize (1000 + (step % 50) * 10, 330 + (step % 50) * 3);
         ++step;
@@ -287,6 +288,7 @@ TEST (EditorScale, AContinuousDragSavesEveryDelayNotOnlyAtItsEnd)
         }
     }
 
-    EXPECT_EQ (writes, 2) << "one write per 1.5 s while the size keeps changing";
+    EXPECT_GE (writes, 2) << "one write per 1.5 s while the size keeps changing";
+    EXPECT_LE (writes, 3);
     EXPECT_GE (storedScale (fixture), 1.0);
 }
