@@ -2,6 +2,7 @@
 // The noise player against recordings made here in memory, so every output sample
 // can be predicted from the source: loading, looping, interpolation, gain, rate
 // changes during a load and destruction during a load.
+#include "TestCaseNames.h"
 #include "core/noise/Playback.h"
 
 #include <gtest/gtest.h>
@@ -331,7 +332,8 @@ TEST_P (NoisePlayerRates, InterpolatesASineAcrossTheLoopPoint)
 INSTANTIATE_TEST_SUITE_P (Playback, NoisePlayerRates,
                           ::testing::Values (RateCase { 48000.0, 44100.0 / 48000.0 },
                                              RateCase { 96000.0, 0.459375 },
-                                             RateCase { 44100.0 * 16.0, 1.0 / 16.0 }));
+                                             RateCase { 44100.0 * 16.0, 1.0 / 16.0 }),
+                          [] (const auto& c) { return "Rate" + zarvex::test::caseName (c.param.processingRate); });
 
 TEST (NoisePlayer, ReadsA24BitRecordingLikeTheEmbeddedOne)
 {
@@ -660,7 +662,8 @@ TEST_P (NoisePlayerSpans, GiveTheSamplesOfReadingOneByOne)
 
 // Processing rates giving a position step below 1 (every output interpolates), of exactly
 // 2 and of an awkward 1.47.
-INSTANTIATE_TEST_SUITE_P (Rates, NoisePlayerSpans, ::testing::Values (96000.0, 22050.0, 30000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, NoisePlayerSpans, ::testing::Values (96000.0, 22050.0, 30000.0),
+                          [] (const auto& c) { return "Rate" + zarvex::test::caseName (c.param); });
 
 TEST (NoisePlayer, SpansAreSilentUntilTheLoadIsTakenOver)
 {
