@@ -13,6 +13,7 @@
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/notifications/PluginNotifications.h"
+#include "ui/editor/SharedPanelImages.h"
 #include "ui/toolkit/QuenzilLookAndFeel.h"
 
 #include <array>
@@ -98,6 +99,7 @@ public:
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
     zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // the panel's film strips, decoded on first use
+    SharedPanelImages panelImages;                                         // the panel's other pictures, decoded on first use
 
     std::array<std::unique_ptr<zarvex::HalfBandOversampler>, 4> oversamplers;  // factors 2, 4, 8, 16
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16

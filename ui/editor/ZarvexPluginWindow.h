@@ -208,6 +208,9 @@ public:
     juce::OpenGLContext openGLContext;                            // optional accelerated drawing
 
 private:
+    /** A picture of the panel by file name, decoded once per process (see SharedPanelImages). */
+    juce::Image loadPanelImage (const char* fileName);
+
     // Construction steps, in the order the constructor runs them.
     void loadImages();
     void initTopBar();
