@@ -136,6 +136,7 @@ protected:
     ~OptionsMenuFixture() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
+        parkTheMouse();
         pumpPending();
     }
 
@@ -186,7 +187,22 @@ protected:
         }));
     }
 
-    void closeEditor() { fixture.closeEditor(); }
+    void closeEditor()
+    {
+        parkTheMouse();
+        fixture.closeEditor();
+    }
+
+    /** Moves JUCE's mouse far off the screen. Its last position outlives the editor, and a
+        window that a later test opens under it would get a mouse entry nobody made. */
+    void parkTheMouse()
+    {
+        if (fixture.editor == nullptr)
+            return;
+
+        if (auto* peer = editor().getPeer())
+            send (peer->globalToLocal (juce::Point<float> (-10000.0f, -10000.0f)), {});
+    }
 
     /** Waits until the editor has stored its scale once after opening, so that the files
         change afterwards only through what a test does. */
