@@ -158,6 +158,7 @@ class ProcessingSwitchEntry : public OptionsMenuFixture,
 
 TEST_P (ProcessingSwitchEntry, FlipsTheProcessorsFlagWhichTravelsWithTheStateOnly)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     const auto& option = GetParam();
     const juce::StringArray entry { option.label };
     openEditor();
@@ -374,6 +375,7 @@ INSTANTIATE_TEST_SUITE_P (Scales, WindowSizeTick, ::testing::ValuesIn (scaleTick
 //==============================================================================
 TEST_F (OptionsMenu, CopyPutsTheSettingsWithoutPresetNameAndLocksOnTheClipboard)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     processor().inputParam->setValueNotifyingHost (0.3f);
     processor().setPresetName ("/presets/Warm.qxp");
     processor().setLockedParameters ({ "Mix", "Input" });
@@ -396,6 +398,7 @@ TEST_F (OptionsMenu, CopyPutsTheSettingsWithoutPresetNameAndLocksOnTheClipboard)
 
 TEST_F (OptionsMenu, PasteAppliesTheClipboardToEveryParameterLockedOnesIncluded)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     processor().setLockedParameters ({ "Mix" });
     openEditor();
 
@@ -427,6 +430,7 @@ TEST_F (OptionsMenu, PasteAppliesTheClipboardToEveryParameterLockedOnesIncluded)
 
 TEST_F (OptionsMenu, PasteOfTextThatIsNotOurSettingsChangesNothing)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     processor().inputParam->setValueNotifyingHost (0.3f);
     processor().setOversampling (4);
     openEditor();
