@@ -177,6 +177,21 @@ TEST_P (AcceleratedDrawingAtScale, OnMakesAContextThatDrawsThePanelAndOffStopsIt
 INSTANTIATE_TEST_SUITE_P (Scales, AcceleratedDrawingAtScale, ::testing::Values (0.75, 1.25),
                           [] (const auto& scale) { return scale.param < 1.0 ? "Small" : "Big"; });
 
+TEST_P (AcceleratedDrawingAtScale, StoredOnDrawsThePanelRightFromTheFirstFrame)
+{
+    writeMakerWideSettings ("QX-pn1=\"0\" QX-AccelerateGUI=\"1\"");
+    processor().interfaceScale = GetParam();
+    openEditor (editorPlace);
+
+    auto& context = panel().openGLContext;
+    ASSERT_TRUE (context.isAttached());
+    EXPECT_EQ (context.getTargetComponent(), &editor());
+    ASSERT_TRUE (probeRenderThread (context).ran) << "no OpenGL context came up";
+
+    muteBandOne (true);
+    EXPECT_LE (waitForTheScreenToShowTheEditor(), samePicture);
+}
+
 TEST_F (AcceleratedDrawing, ResizingFromTheMenuWhileOnKeepsThePictureRight)
 {
     processor().interfaceScale = 0.75;

@@ -180,7 +180,7 @@ TEST (PanelOpenGL, StoredSettingAttachesTheContextFromTheFirstFrame)
         writeMakerSettings (fixture, "QX-AccelerateGUI=\"1\"");
         fixture.openEditor();
         auto& context = fixture.panel().openGLContext;
-        EXPECT_EQ (context.getTargetComponent(), &fixture.panel()) << "attached to the panel";
+        EXPECT_EQ (context.getTargetComponent(), fixture.editor.get()) << "attached to the editor window";
 
         fixture.putEditorOnDesktop();
         EXPECT_TRUE (runOnRenderThread (context)) << "the context came up";
