@@ -3,14 +3,17 @@
 // oversampling factor, linked and unlinked; reported as percent of one core in real time
 // (time per block / duration of a block). Also the cost of a second plug-in instance.
 #include "core/ZarvexAudioProcessor.h"
+#include "core/engine/SoftClipper.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -46,13 +49,23 @@ void waitForNoise (ZarvexAudioProcessor& p)
     }
 }
 
+/** One build of the kernel, oversampler and soft clipper loops for the whole engine. */
+bool selectEverywhere (zarvex::InstructionSet instructions)
+{
+    return zarvex::StereoKernel::selectInstructions (instructions)
+        && zarvex::HalfBandOversampler::selectInstructions (instructions)
+        && zarvex::SoftClipper::selectInstructions (instructions);
+}
+
+const char* const instructionNames[] = { "baseline", "avx2", "avx512" };
+
 void ProcessBlock (benchmark::State& state)
 {
     const int factor = (int) state.range (0);
     const bool linked = state.range (1) != 0;
     const auto instructions = (zarvex::StereoKernel::Instructions) state.range (2);
 
-    if (! zarvex::StereoKernel::selectInstructions (instructions))
+    if (! selectEverywhere (instructions))
     {
         state.SkipWithError ("instructions not available on this processor");
         return;
@@ -82,19 +95,99 @@ void ProcessBlock (benchmark::State& state)
     // time per block / block duration, in percent
     state.counters["core_percent"] = benchmark::Counter (blockSize / sampleRate * 0.01,
                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    static const char* const instructionNames[] = { "baseline", "avx2", "avx512" };
     state.SetLabel (std::to_string (factor) + "x " + (linked ? "linked " : "unlinked ") + instructionNames[(int) instructions]);
-    zarvex::StereoKernel::selectInstructions (zarvex::StereoKernel::Instructions::avx512)
-        || zarvex::StereoKernel::selectInstructions (zarvex::StereoKernel::Instructions::avx2);
+    selectEverywhere (zarvex::widestInstructionSet());
 }
 
 // Instructions: 0 baseline x86-64 (SSE2), 1 AVX2 + FMA, 2 AVX-512 (the widest available is
 // what the plug-in uses).
 BENCHMARK (ProcessBlock)
-    ->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 1, 0 }, { 2 } })
-    ->ArgsProduct ({ { 1, 16 }, { 0 }, { 0, 1 } })
+    ->ArgsProduct ({ { 1, 16 }, { 1, 0 }, { 2, 1, 0 } })
+    ->ArgsProduct ({ { 2, 4, 8 }, { 1, 0 }, { 2 } })
     ->ArgNames ({ "factor", "linked", "instructions" })
     ->Unit (benchmark::kMicrosecond);
+
+/** The oversampler alone: up and down over a 512-frame stereo block, ours in the given
+    build (instructions 0 to 2) or JUCE's (3), as percent of one core in real time. */
+void Oversampler (benchmark::State& state)
+{
+    const int factor = (int) state.range (0);
+    const int stages = factor == 2 ? 1 : factor == 4 ? 2 : factor == 8 ? 3 : 4;
+    const bool juces = state.range (1) == 3;
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! juces && ! zarvex::HalfBandOversampler::selectInstructions ((zarvex::InstructionSet) state.range (1)))
+    {
+        state.SkipWithError ("instructions not available on this processor");
+        return;
+    }
+
+    zarvex::HalfBandOversampler ours (stages);
+    juce::dsp::Oversampling<float> theirs (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+    ours.prepare (blockSize);
+    theirs.initProcessing ((size_t) blockSize);
+
+    const auto programme = makeProgramme (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (programme, true);
+
+        if (juces)
+        {
+            juce::dsp::AudioBlock<float> block (buffer);
+            benchmark::DoNotOptimize (theirs.processSamplesUp (block).getChannelPointer (0));
+            theirs.processSamplesDown (block);
+        }
+        else
+        {
+            benchmark::DoNotOptimize (ours.processUp (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize).left);
+            ours.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["core_percent"] = benchmark::Counter (blockSize / sampleRate * 0.01,
+                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel (std::to_string (factor) + "x " + (juces ? "juce::dsp::Oversampling" : instructionNames[state.range (1)]));
+    zarvex::HalfBandOversampler::selectInstructions (zarvex::widestInstructionSet());
+}
+
+// Implementation: 0 to 2 our builds (baseline, AVX2, AVX-512), 3 juce::dsp::Oversampling.
+BENCHMARK (Oversampler)
+    ->ArgsProduct ({ { 2, 16 }, { 0, 1, 2, 3 } })
+    ->ArgNames ({ "factor", "implementation" })
+    ->Unit (benchmark::kMicrosecond);
+
+/** The noise player alone, nanoseconds per sample at 16 x 48 kHz: spans of 256 samples as
+    the engine reads them (1) or one sample at a time (0). */
+void NoiseSamples (benchmark::State& state)
+{
+    ZarvexAudioProcessor p;
+    p.setOversampling (16);
+    p.prepareToPlay (sampleRate, blockSize);
+    waitForNoise (p);
+    const bool spans = state.range (0) != 0;
+    std::vector<float> samples (256);
+
+    for (auto _ : state)
+    {
+        if (spans)
+            p.noisePlayer.readSamples (samples.data(), 256);
+        else
+            for (auto& x : samples)
+                x = p.noisePlayer.readMonoSample();
+
+        benchmark::DoNotOptimize (samples.data());
+    }
+
+    state.counters["ns_per_sample"] = benchmark::Counter (256.0 * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel (spans ? "spans of 256" : "one by one");
+}
+
+BENCHMARK (NoiseSamples)->Arg (0)->Arg (1)->ArgName ("spans")->Unit (benchmark::kNanosecond);
 
 double residentMegabytes()
 {

@@ -31,8 +31,7 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
     lookAndFeel = std::make_unique<quenzil::QuenzilLookAndFeel>();
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, i + 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
+        oversamplers[i] = std::make_unique<zarvex::HalfBandOversampler> ((int) i + 1);
 
     configureBandFilters();
     installNoiseRecording();

@@ -5,6 +5,7 @@
 #include "core/dsp/LevelFollower.h"
 #include "core/dsp/SmoothedBiquad.h"
 #include "core/dsp/chunkware_simple/SimpleCompRms.h"
+#include "core/engine/HalfBandOversampler.h"
 #include "core/engine/StereoKernel.h"
 #include "core/noise/Playback.h"
 #include "core/resources/FilmStrips.h"
@@ -12,9 +13,8 @@
 #include "parameters/QuenzilParameterFloat.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/notifications/PluginNotifications.h"
+#include "ui/editor/SharedPanelImages.h"
 #include "ui/toolkit/QuenzilLookAndFeel.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <memory>
@@ -99,8 +99,9 @@ public:
     std::atomic<bool> stereoLink { true };                                 // compressors linked across channels
 
     zarvex::resources::SharedFilmStrips sharedFilmStrips;                 // the panel's film strips, decoded on first use
+    SharedPanelImages panelImages;                                         // the panel's other pictures, decoded on first use
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers; // factors 2, 4, 8, 16
+    std::array<std::unique_ptr<zarvex::HalfBandOversampler>, 4> oversamplers;  // factors 2, 4, 8, 16
     int oversamplingFactor = 1;                                            // 1, 2, 4, 8 or 16
     int oversamplerIndex = 0;                                              // which oversampler is in use
     bool oversamplingActive = false;                                       // factor above 1

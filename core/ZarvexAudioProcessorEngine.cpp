@@ -3,6 +3,7 @@
 // per-sample chain and the bypass crossfade.
 #include "ZarvexAudioProcessor.h"
 
+#include "core/engine/SoftClipper.h"
 #include "core/resources/EmbeddedResources.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ void ZarvexAudioProcessor::setOversampling (int factor)
     if (oversamplingActive)
     {
         oversamplerIndex = factor == 2 ? 0 : factor == 4 ? 1 : factor == 8 ? 2 : 3;
-        oversamplers[(size_t) oversamplerIndex]->initProcessing ((size_t) hostBlockSize);
+        oversamplers[(size_t) oversamplerIndex]->prepare (hostBlockSize);
         oversamplerBlockSize = hostBlockSize;
     }
 
@@ -251,17 +252,7 @@ void ZarvexAudioProcessor::addBufferInto (juce::AudioBuffer<float>& destination,
 
 float ZarvexAudioProcessor::softClip (float x, float drive) noexcept
 {
-    const float u = x * drive;
-    const float a = std::abs (u);
-    const float q = u * u;
-
-    // Beyond about 1.8e19 the square overflows; the curve is at its limit long before.
-    if (! std::isfinite (q))
-        return std::isnan (u) ? u : (float) std::copysign (0.821226666969744 / 0.814642734961073, (double) u);
-
-    const double y = ((0.821226666969744 * a + 0.893229853513558) * q + (2.45550750702956 * a + 2.45550750702956)) * u
-                     / (std::abs (a * (0.814642734961073 * u) + u) * (q + 2.44506634652299) + 2.44506634652299);
-    return (float) y;
+    return zarvex::SoftClipper::clip (x, drive);
 }
 
 void ZarvexAudioProcessor::sanitiseInput (juce::AudioBuffer<float>& buffer, int n) noexcept
@@ -314,8 +305,7 @@ void ZarvexAudioProcessor::runKernel (float* left, float* right, int numFrames)
         readRamp (mixParam->getRamp(), mix, n);
         readRamp (outputParam->getRamp(), output, n);
 
-        for (int i = 0; i < n; ++i)
-            noise[i] = noisePlayer.readMonoSample();
+        noisePlayer.readSamples (noise, n);
 
         // Without the direct signal the noise is raised a little to keep its level.
         if (! directOn)
@@ -364,15 +354,15 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
 
         // The oversampler's buffers hold oversamplerBlockSize host frames; a longer block
         // goes through in pieces, which gives the same result as one call.
-        juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(), 2, (size_t) n);
+        float* const left = buffer.getWritePointer (0);
+        float* const right = buffer.getWritePointer (1);
 
         for (int start = 0; start < n; start += oversamplerBlockSize)
         {
             const int length = std::min (oversamplerBlockSize, n - start);
-            auto piece = whole.getSubBlock ((size_t) start, (size_t) length);
-            auto up = oversampler->processSamplesUp (piece);
-            runKernel (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
-            oversampler->processSamplesDown (piece);
+            const auto up = oversampler->processUp (left + start, right + start, length);
+            runKernel (up.left, up.right, length * oversampler->getFactor());
+            oversampler->processDown (left + start, right + start, length);
         }
     }
     else
@@ -385,13 +375,8 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
 
     if (softClipEnabled.load (std::memory_order_relaxed) && n > 0)
     {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            float* samples = buffer.getWritePointer (channel);
-
-            for (int i = 0; i < n; ++i)
-                samples[i] = softClip (samples[i], softClipDrive);
-        }
+        zarvex::SoftClipper::clipBlock (buffer.getWritePointer (0), n, softClipDrive);
+        zarvex::SoftClipper::clipBlock (buffer.getWritePointer (1), n, softClipDrive);
     }
 
     if (bypassActive)

@@ -49,6 +49,41 @@ inline constexpr const char* makerYoutubeChannel = "https://www.youtube.com/@bri
 
 // Preset saving and deleting, notifications bell.
 
+// The save dialog proposes the current preset's own file, or a file of its name in the
+// user folder of the preset tree: the preset folder's path, then this text, then the
+// file name.
+inline constexpr const char* userPresetSubFolder = "/User/";
+
+// Presets whose path (in lower case) contains this text are the maker's own: saving
+// one proposes the user folder instead of overwriting it.
+inline constexpr const char* factoryPresetMarker = "factory";
+
+inline constexpr const char* savePresetDialogTitle = "Save Preset";
+inline constexpr const char* presetFilePattern = "*.qxp";
+
+// Title of the box that shows why a preset was not saved (the text comes from the save).
+inline constexpr const char* savePresetFailedTitle = "Could Not Save Preset";
+
+// A name typed without the preset extension gets it; if that file exists already, this
+// question (prefix, preset name, suffix) comes before it is replaced.
+inline constexpr const char* replacePresetTitle = "Replace Preset";
+inline constexpr const char* replacePresetQuestionPrefix = "A preset named \"";
+inline constexpr const char* replacePresetQuestionSuffix = "\" already exists. Replace it?";
+
+// The delete question: the text, the preset's name, then "?".
+inline constexpr const char* deletePresetTitle = "Delete Preset";
+inline constexpr const char* deletePresetQuestion = "Are you sure you want to delete ";
+
+// Shown when the preset could not be moved to the trash; the file stays where it was.
+inline constexpr const char* deletePresetFailedTitle = "Could Not Delete Preset";
+inline constexpr const char* deletePresetFailedText = "The preset could not be moved to the trash.";
+
+// The bell's own entries (type noNewsEntryType, no link).
+inline constexpr const char* noNewsEntryTitle = "No news today";
+inline constexpr const char* noNewsEntryText = "There are no notifications for you at the moment.";
+inline constexpr const char* newsOffEntryTitle = "Notifications disabled";
+inline constexpr const char* newsOffEntryText = "Switch notifications on in the options menu to read news.";
+
 // Options menu.
 inline constexpr const char* optionsStereoLink = "Stereo Link Compressors";
 inline constexpr const char* optionsInterfaceSize = "Window Size";

@@ -7,6 +7,7 @@
 #endif
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The vector helpers below are inlined into every caller; their argument passing never
 // crosses a call boundary, so the ABI note about wide vectors does not apply.
@@ -16,35 +17,65 @@ namespace zarvex
 {
 namespace
 {
-// Four doubles side by side; on baseline x86-64 the compiler splits them into SSE2
-// pairs, in the AVX2 build of the loop they fill one register.
+// Doubles side by side. Four: on baseline x86-64 the compiler splits them into SSE2
+// pairs, in the AVX2 build they fill one register. Eight: one AVX-512 register.
+using v8d = double __attribute__ ((vector_size (64)));
+using v8l = long long __attribute__ ((vector_size (64)));
+using v8u = unsigned long long __attribute__ ((vector_size (64)));
 using v4d = double __attribute__ ((vector_size (32)));
 using v4l = long long __attribute__ ((vector_size (32)));
 using v4u = unsigned long long __attribute__ ((vector_size (32)));
 using v2d = double __attribute__ ((vector_size (16)));
+using v8f = float __attribute__ ((vector_size (32)));
+using v4f = float __attribute__ ((vector_size (16)));
 using v2f = float __attribute__ ((vector_size (8)));
 
 #define ZARVEX_KERNEL_INLINE inline __attribute__ ((always_inline))
 
-ZARVEX_KERNEL_INLINE v4d splat (double x) { return v4d { x, x, x, x }; }
-ZARVEX_KERNEL_INLINE v4d load4 (const double* p) { v4d v; std::memcpy (&v, p, sizeof v); return v; }
-ZARVEX_KERNEL_INLINE void store4 (double* p, v4d v) { std::memcpy (p, &v, sizeof v); }
-ZARVEX_KERNEL_INLINE v4d vabs (v4d x) { return (v4d) ((v4l) x & 0x7fffffffffffffffLL); }
+template <typename V> struct IntegerLanes;
+template <> struct IntegerLanes<v4d> { using Signed = v4l; using Unsigned = v4u; };
+template <> struct IntegerLanes<v8d> { using Signed = v8l; using Unsigned = v8u; };
+template <typename V> using SignedLanes = typename IntegerLanes<V>::Signed;
+template <typename V> using UnsignedLanes = typename IntegerLanes<V>::Unsigned;
 
-/** a < b lane by lane as an all-ones mask. With sse2Only the two halves go through SSE2's
-    own comparison; the compiler's generic lowering of this comparison for SSE2 is scalar. */
-template <bool sse2Only>
-ZARVEX_KERNEL_INLINE v4l less (v4d a, v4d b)
+template <typename V> constexpr int numLanes = (int) (sizeof (V) / sizeof (double));
+
+/** x in every lane, as one broadcast. */
+template <typename V>
+ZARVEX_KERNEL_INLINE V splat (double x)
+{
+    V v {};
+    v[0] = x;
+    return __builtin_shuffle (v, SignedLanes<V> {});
+}
+
+template <typename V>
+ZARVEX_KERNEL_INLINE V load (const double* p) { V v; std::memcpy (&v, p, sizeof v); return v; }
+
+template <typename V>
+ZARVEX_KERNEL_INLINE void store (double* p, V v) { std::memcpy (p, &v, sizeof v); }
+
+template <typename V>
+ZARVEX_KERNEL_INLINE V vabs (V x) { return (V) ((SignedLanes<V>) x & 0x7fffffffffffffffLL); }
+
+/** a < b lane by lane as an all-ones mask. With sse2Only each pair of lanes goes through
+    SSE2's own comparison; the compiler's generic lowering of this comparison for SSE2 is
+    scalar. */
+template <bool sse2Only, typename V>
+ZARVEX_KERNEL_INLINE SignedLanes<V> less (V a, V b)
 {
 #if defined(__x86_64__)
     if constexpr (sse2Only)
     {
-        __m128d a0, a1, b0, b1;
-        std::memcpy (&a0, &a, 16); std::memcpy (&a1, reinterpret_cast<const char*> (&a) + 16, 16);
-        std::memcpy (&b0, &b, 16); std::memcpy (&b1, reinterpret_cast<const char*> (&b) + 16, 16);
-        const __m128d r0 = _mm_cmplt_pd (a0, b0), r1 = _mm_cmplt_pd (a1, b1);
-        v4l r;
-        std::memcpy (&r, &r0, 16); std::memcpy (reinterpret_cast<char*> (&r) + 16, &r1, 16);
+        SignedLanes<V> r;
+        for (size_t i = 0; i < sizeof (V); i += 16)
+        {
+            __m128d x, y;
+            std::memcpy (&x, reinterpret_cast<const char*> (&a) + i, 16);
+            std::memcpy (&y, reinterpret_cast<const char*> (&b) + i, 16);
+            const __m128d z = _mm_cmplt_pd (x, y);
+            std::memcpy (reinterpret_cast<char*> (&r) + i, &z, 16);
+        }
         return r;
     }
 #endif
@@ -53,25 +84,32 @@ ZARVEX_KERNEL_INLINE v4l less (v4d a, v4d b)
 
 /** a where mask is all ones, b where it is 0. Bitwise, because SSE2 has no 64-bit integer
     comparison for the vector ?: operator and would fall back to scalar code. */
-ZARVEX_KERNEL_INLINE v4d select (v4l mask, v4d a, v4d b) { return (v4d) (((v4l) a & mask) | ((v4l) b & ~mask)); }
+template <typename V>
+ZARVEX_KERNEL_INLINE V select (SignedLanes<V> mask, V a, V b)
+{
+    using I = SignedLanes<V>;
+    return (V) (((I) a & mask) | ((I) b & ~mask));
+}
 
 /** Natural logarithm of positive normal numbers: exponent and mantissa split, then
     2 atanh((m - 1) / (m + 1)) as a series to the 11th power, absolute error below 3e-10
     (3e-9 dB after scaling, far below what reaches a float output). */
-template <bool sse2Only>
-ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
+template <bool sse2Only, typename V>
+ZARVEX_KERNEL_INLINE V vlog (V x)
 {
-    const v4l bits = (v4l) x;
-    v4l exponent = (v4l) (((v4u) x >> 52) & 0x7ffULL); // logical shift: SSE2 has no 64-bit arithmetic one
-    v4d m = (v4d) ((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
-    const v4l above = less<sse2Only> (splat (1.4142135623730951), m);
+    using I = SignedLanes<V>;
+    using U = UnsignedLanes<V>;
+    const I bits = (I) x;
+    I exponent = (I) (((U) x >> 52) & 0x7ffULL); // logical shift: SSE2 has no 64-bit arithmetic one
+    V m = (V) ((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+    const I above = less<sse2Only> (splat<V> (1.4142135623730951), m);
     m = select (above, m * 0.5, m);
     exponent -= above; // "above" lanes are -1
-    const v4d e = (v4d) (exponent | 0x4330000000000000LL) - splat (4503599627370496.0 + 1023.0);
+    const V e = (V) (exponent | 0x4330000000000000LL) - splat<V> (4503599627370496.0 + 1023.0);
 
-    const v4d f = (m - 1.0) / (m + 1.0);
-    const v4d f2 = f * f;
-    v4d p = splat (1.0 / 11.0);
+    const V f = (m - 1.0) / (m + 1.0);
+    const V f2 = f * f;
+    V p = splat<V> (1.0 / 11.0);
     p = p * f2 + 1.0 / 9.0;
     p = p * f2 + 1.0 / 7.0;
     p = p * f2 + 1.0 / 5.0;
@@ -80,41 +118,59 @@ ZARVEX_KERNEL_INLINE v4d vlog (v4d x)
     return e * 6.93147180369123816490e-01 + ((2.0 * f) * p + e * 1.90821492927058770002e-10);
 }
 
-/** e to the x for x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a Taylor
-    polynomial of degree 10 in r, relative error below 1e-12. */
-template <bool sse2Only>
-ZARVEX_KERNEL_INLINE v4d vexp (v4d x)
+/** e to the x, in place, for N vectors side by side: step by step for all of them, so
+    that the processor always has independent work while each one's long chain of
+    multiply-adds runs. For x in [-708, 709]: x = n ln 2 + r with |r| <= ln 2 / 2, then a
+    Taylor polynomial of degree 10 in r, relative error below 1e-12. */
+template <bool sse2Only, typename V, int N>
+ZARVEX_KERNEL_INLINE void vexpEach (V (&x)[N])
 {
-    x = select (less<sse2Only> (x, splat (-708.0)), splat (-708.0), x);
-    x = select (less<sse2Only> (splat (709.0), x), splat (709.0), x);
+    using I = SignedLanes<V>;
+    const V shifter = splat<V> (6755399441055744.0); // 1.5 x 2^52: adding it rounds to an integer
+    V t[N], n[N], r[N], p[N];
 
-    const v4d shifter = splat (6755399441055744.0); // 1.5 x 2^52: adding it rounds to an integer
-    const v4d t = x * 1.4426950408889634 + shifter;
-    const v4d n = t - shifter;
-    const v4d r = (x - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
+    for (int j = 0; j < N; ++j)
+    {
+        x[j] = select (less<sse2Only> (x[j], splat<V> (-708.0)), splat<V> (-708.0), x[j]);
+        x[j] = select (less<sse2Only> (splat<V> (709.0), x[j]), splat<V> (709.0), x[j]);
+    }
 
-    v4d p = splat (1.0 / 3628800.0);
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    for (int j = 0; j < N; ++j) t[j] = x[j] * 1.4426950408889634 + shifter;
+    for (int j = 0; j < N; ++j) n[j] = t[j] - shifter;
+    for (int j = 0; j < N; ++j) r[j] = (x[j] - n[j] * 6.93147180369123816490e-01) - n[j] * 1.90821492927058770002e-10;
 
-    const v4l k = (v4l) t - (v4l) shifter;
-    return p * (v4d) ((k + 1023) << 52);
+    const auto horner = [&] (double c) __attribute__ ((always_inline))
+    {
+        for (int j = 0; j < N; ++j)
+            p[j] = p[j] * r[j] + c;
+    };
+
+    for (int j = 0; j < N; ++j) p[j] = splat<V> (1.0 / 3628800.0);
+    horner (1.0 / 362880.0);
+    horner (1.0 / 40320.0);
+    horner (1.0 / 5040.0);
+    horner (1.0 / 720.0);
+    horner (1.0 / 120.0);
+    horner (1.0 / 24.0);
+    horner (1.0 / 6.0);
+    horner (0.5);
+    horner (1.0);
+    horner (1.0);
+
+    for (int j = 0; j < N; ++j)
+    {
+        const I k = (I) t[j] - (I) shifter;
+        x[j] = p[j] * (V) ((k + 1023) << 52);
+    }
 }
 
 /** The saturation curve of a band, odd and bounded by 1. */
-ZARVEX_KERNEL_INLINE v4d saturate (v4d s)
+template <typename V>
+ZARVEX_KERNEL_INLINE V saturate (V s)
 {
-    const v4d a = vabs (s);
-    const v4d q = s * s;
-    const v4d z = s * (((0.215166815390934 * q) * a + 1.05622909486427) * q + (a + 1.0));
+    const V a = vabs (s);
+    const V q = s * s;
+    const V z = s * (((0.215166815390934 * q) * a + 1.05622909486427) * q + (a + 1.0));
     return z / (vabs (z) + 1.02718982441289);
 }
 
@@ -130,30 +186,146 @@ struct MeterLane
     }
 };
 
-template <bool linked, bool sse2Only>
+/** Frames per piece: each pass of the chain runs over a piece before the next begins. */
+constexpr int piece = 64;
+
+/** Frames side by side in the band-sum pass: both channels of F frames, in doubles and
+    in floats, left and right alternating. */
+template <int F> struct FrameLanes;
+template <> struct FrameLanes<1> { using Doubles = v2d; using Floats = v2f; };
+template <> struct FrameLanes<2> { using Doubles = v4d; using Floats = v4f; };
+template <> struct FrameLanes<4> { using Doubles = v8d; using Floats = v8f; };
+
+/** F per-frame values, each twice: once for the left and once for the right lane. */
+template <int F>
+ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats twice (const float* p)
+{
+    if constexpr (F == 4)
+    {
+        v4f v;
+        std::memcpy (&v, p, sizeof v);
+        return __builtin_shufflevector (v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
+    else if constexpr (F == 2)
+    {
+        v2f v;
+        std::memcpy (&v, p, sizeof v);
+        return __builtin_shufflevector (v, v, 0, 0, 1, 1);
+    }
+    else
+    {
+        return v2f { p[0], p[0] };
+    }
+}
+
+/** Left and right of F frames, alternating. */
+template <int F>
+ZARVEX_KERNEL_INLINE typename FrameLanes<F>::Floats interleave (const float* l, const float* r)
+{
+    if constexpr (F == 4)
+    {
+        v4f a, b;
+        std::memcpy (&a, l, sizeof a);
+        std::memcpy (&b, r, sizeof b);
+        return __builtin_shufflevector (a, b, 0, 4, 1, 5, 2, 6, 3, 7);
+    }
+    else if constexpr (F == 2)
+    {
+        v2f a, b;
+        std::memcpy (&a, l, sizeof a);
+        std::memcpy (&b, r, sizeof b);
+        return __builtin_shufflevector (a, b, 0, 2, 1, 3);
+    }
+    else
+    {
+        return v2f { l[0], r[0] };
+    }
+}
+
+/** The last pass for F frames from frame i of the piece: band sum, noise, mix, output gain
+    and what the output meter is fed. Per lane exactly the steps of one frame and one
+    channel; every partial sum is rounded to float before the next band is added. */
+template <int F>
+ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const double (*inputs)[2],
+                                     const double (*bandOut)[piece][2], const KernelControls& k, float trim,
+                                     float* meterTaps)
+{
+    using D = typename FrameLanes<F>::Doubles;
+    using S = typename FrameLanes<F>::Floats;
+    const auto toFloat = [] (D v) { return __builtin_convertvector (v, S); };
+    const auto toDouble = [] (S v) { return __builtin_convertvector (v, D); };
+    const auto band = [&] (int b) { D v; std::memcpy (&v, &bandOut[b][i][0], sizeof v); return v; };
+
+    D x;
+    std::memcpy (&x, &inputs[i][0], sizeof x);
+    D sum = toDouble (toFloat (toDouble (twice<F> (k.direct + f)) * x));
+    sum = toDouble (toFloat (toDouble (twice<F> (k.bandVolume[0] + f)) * band (0) + sum));
+    sum = toDouble (toFloat (toDouble (twice<F> (k.bandVolume[1] + f)) * band (1) + sum));
+    sum = toDouble (toFloat (toDouble (twice<F> (k.bandVolume[2] + f)) * band (2) + sum));
+    S lr = toFloat (toDouble (twice<F> (k.bandVolume[3] + f)) * band (3) + sum);
+
+    const S dry = interleave<F> (l + i, r + i);
+    lr = lr + twice<F> (k.noise + f);
+    // The mix is single precision, step by step: the product is kept from being fused
+    // with the sum, so every processor rounds it alike.
+    S wet = (lr - dry) * twice<F> (k.mix + f);
+    asm ("" : "+x" (wet));
+    lr = wet + dry;
+    lr = (twice<F> (k.output + f) * trim) * lr;
+
+    for (int j = 0; j < F; ++j)
+    {
+        meterTaps[i + j] = lr[2 * j + 1] + lr[2 * j];
+        l[i + j] = lr[2 * j];
+        r[i + j] = lr[2 * j + 1];
+    }
+}
+
+/** One build of the chain. wide: the eight filter lanes and the eight band lanes (and the
+    unlinked compressors' lanes) in one vector of eight, else in two of four.
+    framesPerVector: frames side by side in the band-sum pass. expFrames: frames whose
+    gains are computed side by side. */
+template <bool linked, bool sse2Only, bool wide, int framesPerVector, int expFrames>
 ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float* right, int n, const KernelControls& k)
 {
-    // The chain runs in four passes over pieces of up to 64 frames. Each pass carries at
-    // most one short recursion (filter states, mean square, envelope, meter) and
-    // otherwise work that is independent from frame to frame, so the processor overlaps
-    // many frames instead of waiting on one frame's long chain of divisions, logarithms
-    // and exponentials.
-    constexpr int piece = 64;
-    v4d bands[piece][2];      // bands 1, 2 | bands 3, 4 (L, R each), then saturated in place
-    v4d levels[piece][2];     // compressor power, then mean square, then envelope
-    double inputs[piece][2];  // xL, xR
+    // The chain runs in passes over pieces of up to 64 frames. Each pass carries at most
+    // one short recursion (filter states, mean square, envelope, meter) and otherwise work
+    // that is independent from frame to frame, so the processor overlaps many frames
+    // instead of waiting on one frame's long chain of divisions, logarithms and
+    // exponentials.
+    using B = std::conditional_t<wide, v8d, v4d>;   // band lanes: band 1 L, R, band 2 L, R, ... band 4 L, R
+    using BI = SignedLanes<B>;
+    constexpr int bandVectors = wide ? 1 : 2;
+    constexpr int bandLanes = numLanes<B>;
 
-    const v4d b0a = load4 (s.fb0), b1a = load4 (s.fb1), b2a = load4 (s.fb2), a1a = load4 (s.fa1), a2a = load4 (s.fa2);
-    const v4d b0b = load4 (s.fb0 + 4), b1b = load4 (s.fb1 + 4), b2b = load4 (s.fb2 + 4), a1b = load4 (s.fa1 + 4), a2b = load4 (s.fa2 + 4);
-    v4d s1a = load4 (s.fs1), s2a = load4 (s.fs2), s1b = load4 (s.fs1 + 4), s2b = load4 (s.fs2 + 4);
+    // Compressor lanes: linked, one vector of bands 1 to 4; otherwise laid out like the bands.
+    using C = std::conditional_t<linked, v4d, B>;
+    using CI = SignedLanes<C>;
+    constexpr int vectors = linked ? 1 : bandVectors;
+    constexpr int compressorLanes = numLanes<C>;
 
-    const auto mutedLane = [&k] (int band) { return k.bandMuted[(size_t) band] ? -1LL : 0LL; };
-    const v4l mute12 = { mutedLane (0), mutedLane (0), mutedLane (1), mutedLane (1) };
-    const v4l mute34 = { mutedLane (2), mutedLane (2), mutedLane (3), mutedLane (3) };
+    B bands[piece][bandVectors];      // band values, then saturated in place
+    C levels[piece][vectors];         // compressor power, then mean square, then envelope
+    double inputs[piece][2];          // xL, xR
+    double bandOut[4][piece][2];      // per band, the compressed values of each frame (L, R)
+    float meterTaps[piece];           // R + L of each output frame, for the output meter
+    int pendingMeterTaps = 0;         // output frames of the previous piece the meter has not had yet
 
-    // Compressor lanes: linked, one vector of bands 1 to 4; otherwise two vectors laid out
-    // like the bands (band 1 L, R, band 2 L, R | band 3 L, R, band 4 L, R).
-    constexpr int vectors = linked ? 1 : 2;
+    B b0[bandVectors], b1[bandVectors], b2[bandVectors], a1[bandVectors], a2[bandVectors];
+    B s1[bandVectors], s2[bandVectors];
+    BI mute[bandVectors];
+
+    for (int v = 0; v < bandVectors; ++v)
+    {
+        const int o = v * bandLanes;
+        b0[v] = load<B> (s.fb0 + o); b1[v] = load<B> (s.fb1 + o); b2[v] = load<B> (s.fb2 + o);
+        a1[v] = load<B> (s.fa1 + o); a2[v] = load<B> (s.fa2 + o);
+        s1[v] = load<B> (s.fs1 + o); s2[v] = load<B> (s.fs2 + o);
+
+        for (int lane = 0; lane < bandLanes; ++lane)
+            mute[v][lane] = k.bandMuted[(size_t) (o + lane) / 2] ? -1LL : 0LL;
+    }
+
     const double* const average = linked ? s.lAverage : s.cAverage;
     const double* const attack = linked ? s.lAttack : s.cAttack;
     const double* const release = linked ? s.lRelease : s.cRelease;
@@ -162,24 +334,24 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
     double* const meanSquareState = linked ? s.lMeanSquare : s.cMeanSquare;
     double* const envelopeState = linked ? s.lEnvelope : s.cEnvelope;
 
-    v4d cAverage[2], cAttack[2], cRelease[2], cCurve[2], cThreshold[2], meanSquare[2], envelope[2];
-    v4l cMuted[2];
+    C cAverage[vectors], cAttack[vectors], cRelease[vectors], cCurve[vectors], cThreshold[vectors];
+    C meanSquare[vectors], envelope[vectors];
+    CI cMuted[vectors];
 
     for (int v = 0; v < vectors; ++v)
     {
-        cAverage[v] = load4 (average + 4 * v);
-        cAttack[v] = load4 (attack + 4 * v);
-        cRelease[v] = load4 (release + 4 * v);
-        cCurve[v] = load4 (curve + 4 * v);
-        cThreshold[v] = load4 (threshold + 4 * v);
-        meanSquare[v] = load4 (meanSquareState + 4 * v);
-        envelope[v] = load4 (envelopeState + 4 * v);
-    }
+        const int o = v * compressorLanes;
+        cAverage[v] = load<C> (average + o);
+        cAttack[v] = load<C> (attack + o);
+        cRelease[v] = load<C> (release + o);
+        cCurve[v] = load<C> (curve + o);
+        cThreshold[v] = load<C> (threshold + o);
+        meanSquare[v] = load<C> (meanSquareState + o);
+        envelope[v] = load<C> (envelopeState + o);
 
-    if constexpr (linked)
-        cMuted[0] = v4l { mutedLane (0), mutedLane (1), mutedLane (2), mutedLane (3) };
-    else
-        cMuted[0] = mute12, cMuted[1] = mute34;
+        for (int lane = 0; lane < compressorLanes; ++lane)
+            cMuted[v][lane] = k.bandMuted[(size_t) (linked ? lane : (o + lane) / 2)] ? -1LL : 0LL;
+    }
 
     MeterLane meter { s.meterLevel, s.meterAttack, s.meterRelease };
     const bool meterOnInput = k.meterOnInput;
@@ -191,9 +363,16 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
         float* const l = left + base;
         float* const r = right + base;
 
-        // 1. Input gain and band split: three filters on both channels at once.
+        // 1. Input gain and band split: three filters on both channels at once. The output
+        //    meter follows the previous piece here, so that its recursion overlaps the
+        //    filters' instead of running on its own.
+        const int meterFrames = meterOnInput ? 0 : pendingMeterTaps;
+
         for (int i = 0; i < m; ++i)
         {
+            if (i < meterFrames)
+                meter.feed (meterTaps[i]);
+
             const double g = k.inputGain[base + i];
             const double xL = g * l[i], xR = g * r[i];
             inputs[i][0] = xL;
@@ -202,42 +381,69 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             if (meterOnInput)
                 meter.feed ((float) (xL + xR));
 
-            const v4d x = { xL, xR, xL, xR };
-            const v4d y0 = b0a * x + s1a;
-            s1a = b1a * x + s2a - a1a * y0;
-            s2a = b2a * x - a2a * y0;
-            const v4d y1 = b0b * x + s1b;
-            s1b = b1b * x + s2b - a1b * y1;
-            s2b = b2b * x - a2b * y1;
+            B x;
+            for (int lane = 0; lane < bandLanes; lane += 2)
+            {
+                x[lane] = xL;
+                x[lane + 1] = xR;
+            }
 
-            const v4d rest = x - (y0 + __builtin_shuffle (y0, v4l { 2, 3, 0, 1 }));
-            bands[i][0] = __builtin_shuffle (y0, rest, v4l { 0, 1, 4, 5 });
-            bands[i][1] = __builtin_shuffle (y0, y1, v4l { 2, 3, 4, 5 });
+            B y[bandVectors];
+            for (int v = 0; v < bandVectors; ++v)
+            {
+                y[v] = b0[v] * x + s1[v];
+                s1[v] = b1[v] * x + s2[v] - a1[v] * y[v];
+                s2[v] = b2[v] * x - a2[v] * y[v];
+            }
+
+            // Lanes of y: low-pass L, R, 3 kHz high-pass L, R, 9 kHz high-pass L, R (and two
+            // idle lanes); band 2 is what the low-pass and the 3 kHz high-pass leave.
+            if constexpr (wide)
+            {
+                const v8d rest = x - (y[0] + __builtin_shuffle (y[0], v8l { 2, 3, 0, 1, 6, 7, 4, 5 }));
+                bands[i][0] = __builtin_shuffle (y[0], rest, v8l { 0, 1, 8, 9, 2, 3, 4, 5 });
+            }
+            else
+            {
+                const v4d rest = x - (y[0] + __builtin_shuffle (y[0], v4l { 2, 3, 0, 1 }));
+                bands[i][0] = __builtin_shuffle (y[0], rest, v4l { 0, 1, 4, 5 });
+                bands[i][1] = __builtin_shuffle (y[0], y[1], v4l { 2, 3, 4, 5 });
+            }
         }
+
+        for (int i = m; i < meterFrames; ++i)
+            meter.feed (meterTaps[i]);
 
         // 2. Saturation (a muted band becomes 0 x its value) and the compressors' mean square.
         for (int i = 0; i < m; ++i)
         {
-            const v4d s12 = select (mute12, bands[i][0] * 0.0, saturate (bands[i][0]));
-            const v4d s34 = select (mute34, bands[i][1] * 0.0, saturate (bands[i][1]));
-            bands[i][0] = s12;
-            bands[i][1] = s34;
-
-            v4d p[2];
-            if constexpr (linked)
+            B sat[bandVectors];
+            for (int v = 0; v < bandVectors; ++v)
             {
-                const v4d q12 = s12 * s12, q34 = s34 * s34;
+                sat[v] = select (mute[v], bands[i][v] * 0.0, saturate (bands[i][v]));
+                bands[i][v] = sat[v];
+            }
+
+            C p[vectors];
+            if constexpr (linked && wide)
+            {
+                const v8d q = sat[0] * sat[0];
+                p[0] = (__builtin_shufflevector (q, q, 0, 2, 4, 6) + __builtin_shufflevector (q, q, 1, 3, 5, 7)) + 1e-25;
+            }
+            else if constexpr (linked)
+            {
+                const v4d q12 = sat[0] * sat[0], q34 = sat[1] * sat[1];
                 p[0] = (__builtin_shuffle (q12, q34, v4l { 0, 2, 4, 6 }) + __builtin_shuffle (q12, q34, v4l { 1, 3, 5, 7 })) + 1e-25;
             }
             else
             {
-                p[0] = s12 * s12 + 1e-25;
-                p[1] = s34 * s34 + 1e-25;
+                for (int v = 0; v < vectors; ++v)
+                    p[v] = sat[v] * sat[v] + 1e-25;
             }
 
             for (int v = 0; v < vectors; ++v)
             {
-                const v4d next = p[v] + cAverage[v] * (meanSquare[v] - p[v]);
+                const C next = p[v] + cAverage[v] * (meanSquare[v] - p[v]);
                 meanSquare[v] = select (cMuted[v], meanSquare[v], next);
                 levels[i][v] = meanSquare[v];
             }
@@ -250,78 +456,104 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
             {
                 // 20 log10 (sqrt (ms)): the 1e-25 that the compressor adds to the root is
                 // below double resolution next to a root of at least 3e-13.
-                const v4d keyDb = vlog<sse2Only> (levels[i][v]) * 4.3429448190325182;
-                v4d over = keyDb - cThreshold[v];
-                over = select (less<sse2Only> (over, splat (0.0)), splat (0.0), over);
+                const C keyDb = vlog<sse2Only> (levels[i][v]) * 4.3429448190325182;
+                C over = keyDb - cThreshold[v];
+                over = select (less<sse2Only> (over, splat<C> (0.0)), splat<C> (0.0), over);
                 over += 1e-25;
-                const v4d c = select (less<sse2Only> (envelope[v], over), cAttack[v], cRelease[v]);
-                const v4d next = over + c * (envelope[v] - over);
+                const C c = select (less<sse2Only> (envelope[v], over), cAttack[v], cRelease[v]);
+                const C next = over + c * (envelope[v] - over);
                 envelope[v] = select (cMuted[v], envelope[v], next);
                 levels[i][v] = envelope[v];
             }
         }
 
-        // 4. Gains, band sum, noise, mix, output gain and the output meter.
-        for (int i = 0; i < m; ++i)
+        // 4. Gains, applied to the bands; the results are laid out band by band. The gains
+        //    of expFrames frames are computed side by side.
+        const auto applyGains = [&] (int i, const C* gain) __attribute__ ((always_inline))
         {
-            v4d gain[2];
-            for (int v = 0; v < vectors; ++v)
+            B bandGain[bandVectors];
+            if constexpr (linked && wide)
             {
-                const v4d o = levels[i][v] - 1e-25;
-                gain[v] = vexp<sse2Only> ((o * (o * cCurve[v] - 1.0)) * 0.11512925464970228);
+                bandGain[0] = __builtin_shufflevector (gain[0], gain[0], 0, 0, 1, 1, 2, 2, 3, 3);
             }
-
-            v4d gain12, gain34;
-            if constexpr (linked)
+            else if constexpr (linked)
             {
-                gain12 = __builtin_shuffle (gain[0], v4l { 0, 0, 1, 1 });
-                gain34 = __builtin_shuffle (gain[0], v4l { 2, 2, 3, 3 });
+                bandGain[0] = __builtin_shuffle (gain[0], v4l { 0, 0, 1, 1 });
+                bandGain[1] = __builtin_shuffle (gain[0], v4l { 2, 2, 3, 3 });
             }
             else
             {
-                gain12 = gain[0];
-                gain34 = gain[1];
+                for (int v = 0; v < bandVectors; ++v)
+                    bandGain[v] = gain[v];
             }
 
-            const v4d s12 = bands[i][0], s34 = bands[i][1];
-            const v4d out12 = select (mute12, s12, ((s12 * 3.162278) * (gain12 * 2.16)) * 0.316228);
-            const v4d out34 = select (mute34, s34, ((s34 * 3.162278) * (gain34 * 2.16)) * 0.316228);
+            for (int v = 0; v < bandVectors; ++v)
+            {
+                const B sv = bands[i][v];
+                const B out = select (mute[v], sv, ((sv * 3.162278) * (bandGain[v] * 2.16)) * 0.316228);
 
-            // Both channels side by side; every partial sum is rounded to float before
-            // the next band is added.
-            const auto toFloat = [] (v2d v) { return __builtin_convertvector (v, v2f); };
-            const auto toDouble = [] (v2f v) { return __builtin_convertvector (v, v2d); };
-            const int f = base + i;
-            const v2d xLR = { inputs[i][0], inputs[i][1] };
-            v2d sum = toDouble (toFloat ((double) k.direct[f] * xLR));
-            sum = toDouble (toFloat ((double) k.bandVolume[0][f] * v2d { out12[0], out12[1] } + sum));
-            sum = toDouble (toFloat ((double) k.bandVolume[1][f] * v2d { out12[2], out12[3] } + sum));
-            sum = toDouble (toFloat ((double) k.bandVolume[2][f] * v2d { out34[0], out34[1] } + sum));
-            v2f lr = toFloat ((double) k.bandVolume[3][f] * v2d { out34[2], out34[3] } + sum);
+                for (int b = 0; b < bandLanes / 2; ++b)
+                    std::memcpy (&bandOut[v * bandLanes / 2 + b][i][0], reinterpret_cast<const char*> (&out) + 16 * b, 16);
+            }
+        };
 
-            const v2f dry = { l[i], r[i] };
-            lr = lr + k.noise[f];
-            // The mix is single precision, step by step: the product is kept from being
-            // fused with the sum, so every processor rounds it alike.
-            v2f wet = (lr - dry) * k.mix[f];
-            asm ("" : "+x" (wet));
-            lr = wet + dry;
-            lr = (k.output[f] * trim) * lr;
+        // The exponent of the gain: the level o over the threshold is reduced by
+        // o + o^2 curve dB, as a natural exponent.
+        const auto gainExponent = [&] (int i, int v) __attribute__ ((always_inline))
+        {
+            const C o = levels[i][v] - 1e-25;
+            return (o * (o * cCurve[v] - 1.0)) * 0.11512925464970228;
+        };
 
-            if (! meterOnInput)
-                meter.feed (lr[1] + lr[0]);
+        int i = 0;
+        for (; i + expFrames <= m; i += expFrames)
+        {
+            C gain[expFrames * vectors];
+            for (int g = 0; g < expFrames; ++g)
+                for (int v = 0; v < vectors; ++v)
+                    gain[g * vectors + v] = gainExponent (i + g, v);
 
-            l[i] = lr[0];
-            r[i] = lr[1];
+            vexpEach<sse2Only> (gain);
+
+            for (int g = 0; g < expFrames; ++g)
+                applyGains (i + g, gain + g * vectors);
         }
+
+        for (; i < m; ++i)
+        {
+            C gain[vectors];
+            for (int v = 0; v < vectors; ++v)
+                gain[v] = gainExponent (i, v);
+
+            vexpEach<sse2Only> (gain);
+            applyGains (i, gain);
+        }
+
+        // 5. Band sum, noise, mix and output gain, several frames at a time; what the
+        //    output meter is fed, for the next piece.
+        i = 0;
+        for (; i + framesPerVector <= m; i += framesPerVector)
+            mixFrames<framesPerVector> (i, base + i, l, r, inputs, bandOut, k, trim, meterTaps);
+        for (; i < m; ++i)
+            mixFrames<1> (i, base + i, l, r, inputs, bandOut, k, trim, meterTaps);
+
+        pendingMeterTaps = m;
     }
 
-    store4 (s.fs1, s1a); store4 (s.fs2, s2a); store4 (s.fs1 + 4, s1b); store4 (s.fs2 + 4, s2b);
+    if (! meterOnInput)
+        for (int i = 0; i < pendingMeterTaps; ++i)
+            meter.feed (meterTaps[i]);
+
+    for (int v = 0; v < bandVectors; ++v)
+    {
+        store (s.fs1 + v * bandLanes, s1[v]);
+        store (s.fs2 + v * bandLanes, s2[v]);
+    }
 
     for (int v = 0; v < vectors; ++v)
     {
-        store4 (meanSquareState + 4 * v, meanSquare[v]);
-        store4 (envelopeState + 4 * v, envelope[v]);
+        store (meanSquareState + v * compressorLanes, meanSquare[v]);
+        store (envelopeState + v * compressorLanes, envelope[v]);
     }
 
     s.meterLevel = meter.level;
@@ -329,8 +561,8 @@ ZARVEX_KERNEL_INLINE void runFrames (StereoKernel::State& s, float* left, float*
 
 void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, true> (s, l, r, n, k);
-    else        runFrames<false, true> (s, l, r, n, k);
+    if (linked) runFrames<true, true, false, 2, 1> (s, l, r, n, k);
+    else        runFrames<false, true, false, 2, 1> (s, l, r, n, k);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -338,68 +570,42 @@ void runBaseline (StereoKernel::State& s, float* l, float* r, int n, const Kerne
 __attribute__ ((target ("avx2,fma")))
 void runAvx2 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, false> (s, l, r, n, k);
-    else        runFrames<false, false> (s, l, r, n, k);
+    if (linked) runFrames<true, false, false, 4, 2> (s, l, r, n, k);
+    else        runFrames<false, false, false, 4, 2> (s, l, r, n, k);
 }
 
-// The same loop with 32 vector registers, so nothing spills.
+// Eight lanes in one register, and 32 registers, so nothing spills.
 __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma")))
 void runAvx512 (StereoKernel::State& s, float* l, float* r, int n, const KernelControls& k, bool linked)
 {
-    if (linked) runFrames<true, false> (s, l, r, n, k);
-    else        runFrames<false, false> (s, l, r, n, k);
+    if (linked) runFrames<true, false, true, 4, 4> (s, l, r, n, k);
+    else        runFrames<false, false, true, 4, 4> (s, l, r, n, k);
 }
 
-bool hasAvx512() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq");
-}
-
-bool hasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
 #endif
 
 using KernelFunction = void (*) (StereoKernel::State&, float*, float*, int, const KernelControls&, bool);
 
-KernelFunction widestKernel() noexcept
+KernelFunction kernelFor (InstructionSet instructions) noexcept
 {
 #if ZARVEX_KERNEL_DISPATCH
-    if (hasAvx512())
+    if (instructions == InstructionSet::avx512)
         return runAvx512;
-    if (hasAvx2())
+    if (instructions == InstructionSet::avx2)
         return runAvx2;
 #endif
-    return runBaseline;
+    return instructions == InstructionSet::baseline ? runBaseline : nullptr;
 }
 
-std::atomic<KernelFunction> selectedKernel { widestKernel() };
+std::atomic<KernelFunction> selectedKernel { kernelFor (widestInstructionSet()) };
 } // namespace
 
 bool StereoKernel::selectInstructions (Instructions instructions) noexcept
 {
-    KernelFunction kernel = runBaseline;
+    const auto kernel = kernelFor (instructions);
 
-#if ZARVEX_KERNEL_DISPATCH
-    if (instructions == Instructions::avx2)
-    {
-        if (! hasAvx2())
-            return false;
-        kernel = runAvx2;
-    }
-    else if (instructions == Instructions::avx512)
-    {
-        if (! hasAvx512())
-            return false;
-        kernel = runAvx512;
-    }
-#else
-    if (instructions != Instructions::baseline)
+    if (kernel == nullptr || ! hasInstructionSet (instructions))
         return false;
-#endif
 
     selectedKernel.store (kernel, std::memory_order_relaxed);
     return true;

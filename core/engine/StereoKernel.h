@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/dsp/LevelFollower.h"
+#include "core/engine/InstructionSet.h"
 #include "core/dsp/SmoothedBiquad.h"
 #include "core/dsp/chunkware_simple/SimpleCompRms.h"
 
@@ -55,7 +56,7 @@ public:
 
     /** Builds of the kernel loop for different instruction sets; the widest one the
         processor offers is chosen at start-up. */
-    enum class Instructions { baseline, avx2, avx512 };
+    using Instructions = InstructionSet;
 
     /** Chooses a build for all kernels (tests and benchmarks compare them); false when
         this processor lacks its instructions. */

@@ -73,7 +73,7 @@ void Playback::setGainTarget (float newTarget) noexcept
         gainTargetSet = true;
         gainRamp.jumpTo (newTarget);
     }
-    else if (newTarget != gainRamp.getTarget())
+    else if (newTarget != gainRamp.target)
     {
         gainRamp.setTarget (newTarget);
     }
@@ -95,8 +95,8 @@ void Playback::prepare (double newProcessingRate)
     rate.store (rateFor (newRatio), std::memory_order_relaxed);
 
     const int steps = (int) (0.01 * newProcessingRate);
-    gainRamp.reset (newProcessingRate, steps);
-    panRamp.reset (newProcessingRate, steps);
+    gainRamp.reset (steps);
+    panRamp.reset (steps);
 
     if (loaded.load (std::memory_order_relaxed) && length.load (std::memory_order_relaxed) > randomStartMargin)
         moveToRandomPosition();
@@ -131,9 +131,11 @@ bool Playback::loadSampleFromReader()
 
     loadedChannels = (int) reader->numChannels;
     loadedFileRate = reader->sampleRate;
-    loadedLength = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
+    loadedLength = (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max() - 1, reader->lengthInSamples);
 
-    samples.setSize (loadedChannels, loadedLength);
+    // One sample more than the recording: playback keeps a copy of the first sample
+    // after the last, where looping interpolates towards it.
+    samples.setSize (loadedChannels, loadedLength + 1);
     samples.clear();
 
     if (loadedChannels <= 0 || loadedLength <= 0)
@@ -148,8 +150,161 @@ bool Playback::loadSampleFromReader()
         reader->read (&samples, start, juce::jmin (loadBlockSize, loadedLength - start), start, true, true);
     }
 
+    for (int c = 0; c < loadedChannels; ++c)
+        samples.setSample (c, loadedLength, samples.getSample (c, 0));
+
     loadedData = samples.getReadPointer (0);
     return true;
+}
+
+void Playback::readSamples (float* destination, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (! playing.load (std::memory_order_relaxed))
+    {
+        if (requestState.load (std::memory_order_acquire) == RequestState::handOver)
+            takeOverLoadedSample();
+
+        if (! playing.load (std::memory_order_relaxed))
+        {
+            std::fill (destination, destination + n, 0.0f);
+            return;
+        }
+    }
+
+    // The same steps as readMonoSample, on local copies of the state.
+    const float* const data = playData;
+    const int len = length.load (std::memory_order_relaxed);
+    const double increment = rate.load (std::memory_order_relaxed);
+    const bool loop = looping.load (std::memory_order_relaxed);
+    double pos = position.load (std::memory_order_relaxed);
+    bool reachedEnd = finished.load (std::memory_order_relaxed);
+    Glide gain = gainRamp, pan = panRamp;
+
+    if (loop && gain.countdown <= 0 && pan.countdown <= 0 && gain.target > 0.0f && len > 0)
+    {
+        // Looping at a steady gain and pan, as almost always. The sample after the last
+        // one is stored once more after it (the first one), so the loop point needs no
+        // test, and a pan factor of exactly 1 is left out.
+        const float g = gain.target;
+        const float panFactor = pan.target >= 0.5f ? 2.0f * (1.0f - pan.target) : 1.0f;
+
+        if (pos >= (double) len)
+            pos = wrapInto (pos, len);
+
+        const auto advance = [&]
+        {
+            pos += increment;
+
+            if (pos >= (double) len)
+            {
+                pos -= (double) len;
+
+                if (pos >= (double) len)
+                    pos = wrapInto (pos, len);
+            }
+        };
+
+        if (panFactor == 1.0f)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const int i = (int) pos;
+                const float f = (float) (pos - (double) i);
+                destination[k] = ((1.0f - f) * data[i] + f * data[i + 1]) * g;
+                advance();
+            }
+        }
+        else
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const int i = (int) pos;
+                const float f = (float) (pos - (double) i);
+                destination[k] = (((1.0f - f) * data[i] + f * data[i + 1]) * g) * panFactor;
+                advance();
+            }
+        }
+
+        position.store (pos, std::memory_order_relaxed);
+        finished.store (false, std::memory_order_relaxed);
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float g = gain.next();
+
+        if (g <= 0.0f)
+        {
+            destination[k] = 0.0f;
+            continue;
+        }
+
+        float s0, s1, f;
+
+        if (loop)
+        {
+            if (pos >= (double) len)
+                pos = wrapInto (pos, len);
+
+            const int i = (int) pos;
+            const int j = i + 1;
+            f = (float) (pos - (double) i);
+            reachedEnd = false;
+            s0 = data[i];
+            s1 = data[j < len ? j : j - len];
+
+            pos += increment;
+
+            if (pos >= (double) len)
+            {
+                pos -= (double) len;
+
+                if (pos >= (double) len)
+                    pos = wrapInto (pos, len);
+            }
+        }
+        else
+        {
+            const int i = (int) juce::jmin (pos, (double) len);
+            const int j = i + 1;
+
+            if (j >= len)
+            {
+                reachedEnd = true;
+                destination[k] = 0.0f;
+                continue;
+            }
+
+            f = (float) (pos - (double) i);
+            s0 = data[i];
+            s1 = data[j];
+            pos += increment;
+
+            if (pos >= (double) len)
+            {
+                reachedEnd = true;
+                destination[k] = 0.0f;
+                continue;
+            }
+        }
+
+        const float p = pan.next();
+        float y = ((1.0f - f) * s0 + f * s1) * g;
+
+        if (p >= 0.5f)
+            y *= 2.0f * (1.0f - p);
+
+        destination[k] = y;
+    }
+
+    position.store (pos, std::memory_order_relaxed);
+    finished.store (reachedEnd, std::memory_order_relaxed);
+    gainRamp = gain;
+    panRamp = pan;
 }
 
 double Playback::wrapInto (double pos, int len) noexcept

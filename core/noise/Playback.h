@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/parameters/LinearRamp.h"
-
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -62,6 +60,12 @@ public:
     /** The next output sample (already multiplied by the gain). Audio thread only. */
     inline float readMonoSample() noexcept;
 
+    /** The next n output samples, the same as n calls of readMonoSample, with the
+        playback state kept in locals for the span instead of being loaded and stored
+        per sample. A load that is handed over during the span is taken over at the
+        next span. Audio thread only. */
+    void readSamples (float* destination, int n) noexcept;
+
     /** The WAV format the processor makes the reader of the embedded recording with. */
     juce::WavAudioFormat& getWavFormat() noexcept { return wavFormat; }
 
@@ -76,9 +80,9 @@ public:
     double getFileRate() const noexcept    { return fileRate.load (std::memory_order_relaxed); }
     int getNumChannels() const noexcept    { return channels.load (std::memory_order_relaxed); }
     int getLength() const noexcept         { return length.load (std::memory_order_relaxed); }
-    float getGain() const noexcept         { return gainRamp.getCurrent(); }
-    float getGainTarget() const noexcept   { return gainRamp.getTarget(); }
-    int getGainSteps() const noexcept      { return gainRamp.getSteps(); }
+    float getGain() const noexcept         { return gainRamp.current; }
+    float getGainTarget() const noexcept   { return gainRamp.target; }
+    int getGainSteps() const noexcept      { return gainRamp.steps; }
 
     /** Speed factor applied on top of the ratio of file rate to processing rate. */
     static constexpr double speed = 1.0;
@@ -117,6 +121,57 @@ private:
 
     static double rateFor (double ratio) noexcept { return juce::jmax (ratio * speed, minimumRate); }
 
+    /** A linear glide of the gain or the pan towards its last target, advanced once per
+        output sample. Plain fields: only the audio thread moves and retargets them
+        (prepare, which also touches them, never runs during playback). */
+    struct Glide
+    {
+        float current = 0.0f; // value produced last
+        float target = 0.0f;  // value being approached
+        float step = 0.0f;    // increment per sample while gliding
+        int countdown = -1;   // samples left; idle at 0 or below
+        int steps = 441;      // samples a new target takes
+
+        explicit Glide (float initialValue) noexcept : current (initialValue), target (initialValue) {}
+
+        void setTarget (float v) noexcept
+        {
+            countdown = steps;
+            target = v;
+
+            if (steps > 0)
+                step = (v - current) / (float) steps;
+            else
+                current = v;
+        }
+
+        void reset (int newSteps) noexcept
+        {
+            steps = newSteps;
+            countdown = -1;
+            current = target;
+        }
+
+        void jumpTo (float v) noexcept
+        {
+            target = current = v;
+            countdown = -1;
+            step = 0.0f;
+        }
+
+        float next() noexcept
+        {
+            if (countdown > 0)
+            {
+                --countdown;
+                current = countdown == 0 ? target : current + step;
+                return current;
+            }
+
+            return target;
+        }
+    };
+
     enum class RequestState : int
     {
         nothingRequested, // constructed, no load requested yet
@@ -139,13 +194,13 @@ private:
     std::atomic<bool> playing { false };             // samples are returned
     std::atomic<bool> loaded { false };              // the last load found a reader
     const float* playData = nullptr;                 // channel 0 of the recording; audio thread only
-    LinearRamp gainRamp { 0.0f };                    // output gain; 0 until the first target
-    LinearRamp panRamp { 0.5f };                     // pan position; 0.5 is the centre
+    Glide gainRamp { 0.0f };                         // output gain; 0 until the first target
+    Glide panRamp { 0.5f };                          // pan position; 0.5 is the centre
     bool gainTargetSet = false;                      // the first target has been taken
 
     // Hand-over from the loader.
     std::atomic<RequestState> requestState { RequestState::nothingRequested }; // who owns the load results
-    juce::AudioBuffer<float> samples;                // the whole recording, decoded; written by the loader only
+    juce::AudioBuffer<float> samples;                // the whole recording, decoded, then its first sample again; written by the loader only
     int loadedChannels = 0;                          // load results, valid once published
     int loadedLength = 0;
     double loadedFileRate = 44100.0;
@@ -174,7 +229,7 @@ inline float Playback::readMonoSample() noexcept
             return 0.0f;
     }
 
-    const float gain = gainRamp.getNext();
+    const float gain = gainRamp.next();
 
     if (gain <= 0.0f)
         return 0.0f;
@@ -233,7 +288,7 @@ inline float Playback::readMonoSample() noexcept
         }
     }
 
-    const float pan = panRamp.getNext();
+    const float pan = panRamp.next();
     float y = ((1.0f - f) * s0 + f * s1) * gain;
 
     if (pan >= 0.5f)

@@ -3,6 +3,9 @@
 
 #include "core/resources/EmbeddedResources.h"
 
+#include <future>
+#include <system_error>
+
 namespace zarvex::resources
 {
 namespace
@@ -42,12 +45,31 @@ const char* getFilmStripFileName (FilmStrip strip) noexcept
 
 SharedFilmStrips::Decoded::Decoded()
 {
-    for (size_t i = 0; i < images.size(); ++i)
+    const auto decode = [] (size_t i)
     {
         const auto resource = findByIdentifier (stripInfo[i].identifier);
+        return resource.isValid() ? juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size)
+                                  : juce::Image();
+    };
 
-        if (resource.isValid())
-            images[i] = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
+    // The four strips decode side by side: this is most of the first editor's opening.
+    // Where no thread can be started, the strip decodes here instead.
+    std::array<std::future<juce::Image>, 4> decoding;
+
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        try
+        {
+            decoding[i] = std::async (std::launch::async, decode, i);
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        images[i] = decoding[i].valid() ? decoding[i].get() : decode (i);
 
         const auto& image = images[i];
         const int frameHeight = stripInfo[i].frameHeight;

@@ -309,3 +309,28 @@ TEST (PanelConstruction, StoredSwapOfMouseButtonsReachesEveryListedControl)
 
     EXPECT_FALSE (p.optionsButton.swapMouseButtons);
 }
+
+TEST (PanelConstruction, OpeningAgainDecodesNoPicture)
+{
+    {
+        PanelFixture fixture;
+        fixture.openEditor();
+        const auto* background = fixture.panel().fullBackgroundImage.getPixelData();
+        const auto* schematic = fixture.panel().schematicImage.getPixelData();
+        const int decoded = SharedPanelImages::getNumDecoded();
+        EXPECT_EQ (decoded, 37) << "every picture of the panel, once";
+
+        fixture.closeEditor();
+        fixture.openEditor();
+        EXPECT_EQ (SharedPanelImages::getNumDecoded(), decoded);
+        EXPECT_EQ (fixture.panel().fullBackgroundImage.getPixelData(), background);
+
+        // Another instance's editor shows the same pictures.
+        PanelFixture other;
+        other.openEditor();
+        EXPECT_EQ (SharedPanelImages::getNumDecoded(), decoded);
+        EXPECT_EQ (other.panel().schematicImage.getPixelData(), schematic);
+    }
+
+    EXPECT_EQ (SharedPanelImages::getNumDecoded(), 0) << "freed with the last instance";
+}

@@ -582,7 +582,11 @@ TEST_P (KnobLockResult, AppliesTheItemAndTellsTheOwner)
     EXPECT_EQ (k.locked, c.locked);
     EXPECT_EQ (k.excludedFromRandom, c.excluded);
     EXPECT_EQ (k.lockIcon.isVisible(), c.iconShown);
-    EXPECT_EQ (recorder.messages.joinIntoString ("|"), c.message);
+    // A mouse entry (the X pointer may rest where the window opens) sends the knob's name,
+    // which owners ignore; only the lock messages are of interest here.
+    auto lockMessages = recorder.messages;
+    lockMessages.removeString ("QuenzilKnobName");
+    EXPECT_EQ (lockMessages.joinIntoString ("|"), c.message);
 }
 
 const LockCase lockCases[] = {

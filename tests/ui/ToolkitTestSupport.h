@@ -113,6 +113,15 @@ public:
     ~DesktopHost() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
+
+        // JUCE's mouse keeps its last position after the window goes; a window that a later
+        // test opens under it would get a mouse entry that the test never made.
+        if (auto* peer = getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                    peer->globalToLocal (juce::Point<float> (-10000.0f, -10000.0f)), {},
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+
         removeFromDesktop();
     }
 

@@ -35,7 +35,7 @@ TEST_P (BadgeWithoutUnread, DrawsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Counts, BadgeWithoutUnread, ::testing::Values (0, -1, -42),
-                          [] (const auto& count) { return count.param < 0 ? "Minus" + std::to_string (-count.param) : std::to_string (count.param); });
+                          [] (const auto& count) { return count.param < 0 ? "CountMinus" + std::to_string (-count.param) : "Count" + std::to_string (count.param); });
 
 TEST (Badge, DrawsARedBoxWithTheCountInside)
 {

@@ -6,9 +6,16 @@
 
 #include "TestEnvironment.h"
 
+#include <csignal>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // As in a host: a write to a connection that the other side closed (the X server,
+    // a finished helper program) is an error to handle, not the end of the process.
+    std::signal (SIGPIPE, SIG_IGN);
+
     zarvex::test::ScopedDataFolder dataFolder;
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();

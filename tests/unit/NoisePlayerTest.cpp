@@ -2,12 +2,15 @@
 // The noise player against recordings made here in memory, so every output sample
 // can be predicted from the source: loading, looping, interpolation, gain, rate
 // changes during a load and destruction during a load.
+#include "TestCaseNames.h"
 #include "core/noise/Playback.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -329,7 +332,8 @@ TEST_P (NoisePlayerRates, InterpolatesASineAcrossTheLoopPoint)
 INSTANTIATE_TEST_SUITE_P (Playback, NoisePlayerRates,
                           ::testing::Values (RateCase { 48000.0, 44100.0 / 48000.0 },
                                              RateCase { 96000.0, 0.459375 },
-                                             RateCase { 44100.0 * 16.0, 1.0 / 16.0 }));
+                                             RateCase { 44100.0 * 16.0, 1.0 / 16.0 }),
+                          [] (const auto& c) { return "Rate" + zarvex::test::caseName (c.param.processingRate); });
 
 TEST (NoisePlayer, ReadsA24BitRecordingLikeTheEmbeddedOne)
 {
@@ -590,3 +594,102 @@ TEST (NoisePlayer, SecondRequestReloadsAndRestartsAtTheBeginning)
         ASSERT_EQ (player.readMonoSample(), source[(size_t) k]) << k;
 }
 } // namespace
+
+//==============================================================================
+// Reading a span at a time must give exactly what reading sample by sample gives.
+
+struct SpanStep
+{
+    const char* what;
+    int frames;
+    std::function<void (Playback&)> before; // applied to both players first
+};
+
+class NoisePlayerSpans : public ::testing::TestWithParam<double> {};
+
+TEST_P (NoisePlayerSpans, GiveTheSamplesOfReadingOneByOne)
+{
+    const auto source = sineSource (3001);
+    Playback spans, single;
+
+    for (auto* player : { &spans, &single })
+        setUpLooping (*player, source, GetParam());
+
+    const auto target = [] (float g) { return [g] (Playback& p) { p.setGainTarget (g); }; };
+    const SpanStep steps[] = {
+        { "first samples", 1, {} },
+        { "odd span", 7, {} },
+        { "across the loop point", 7000, {} },
+        { "glide down, then silent", 1500, target (0.0f) },
+        { "held position while silent", 333, {} },
+        { "glide up from the same place", 700, target (0.7f) },
+        { "glide interrupted", 200, target (0.2f) },
+        { "retargeted mid-glide", 900, target (1.3f) },
+        { "one by one", 1, {} },
+        { "not looping: runs into the end", 9000, [] (Playback& p) { p.setLooping (false); } },
+        { "at the end", 64, {} },
+        { "looping again: wraps round", 5000, [] (Playback& p) { p.setLooping (true); } },
+    };
+
+    std::vector<float> a, b;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+
+        if (step.before)
+        {
+            step.before (spans);
+            step.before (single);
+        }
+
+        a.assign ((size_t) step.frames, -1.0f);
+        b.assign ((size_t) step.frames, -1.0f);
+        spans.readSamples (a.data(), step.frames);
+        for (auto& x : b)
+            x = single.readMonoSample();
+
+        for (int k = 0; k < step.frames; ++k)
+            ASSERT_EQ (std::memcmp (&a[(size_t) k], &b[(size_t) k], sizeof (float)), 0) << k << ": " << a[(size_t) k] << " vs " << b[(size_t) k];
+
+        ASSERT_EQ (spans.getPosition(), single.getPosition());
+        ASSERT_EQ (spans.hasFinished(), single.hasFinished());
+        ASSERT_EQ (spans.getGain(), single.getGain());
+    }
+
+    EXPECT_TRUE (spans.hasFinished() || spans.isLooping());
+}
+
+// Processing rates giving a position step below 1 (every output interpolates), of exactly
+// 2 and of an awkward 1.47.
+INSTANTIATE_TEST_SUITE_P (Rates, NoisePlayerSpans, ::testing::Values (96000.0, 22050.0, 30000.0),
+                          [] (const auto& c) { return "Rate" + zarvex::test::caseName (c.param); });
+
+TEST (NoisePlayer, SpansAreSilentUntilTheLoadIsTakenOver)
+{
+    const auto source = rampSource (5000);
+    const auto wav = makeWav (source);
+    auto gate = std::make_shared<Gate>();
+
+    Playback player;
+    player.setReader (std::make_unique<GatedReader> (readerFor (player, wav), gate, false));
+    player.setLooping (true);
+    player.prepare (recordingRate);
+    player.setGainTarget (1.0f);
+    player.requestStart();
+
+    ASSERT_TRUE (gate->entered.wait (generousTimeoutMs));
+    std::vector<float> out (512, -1.0f);
+    player.readSamples (out.data(), 512);
+    for (const float x : out)
+        ASSERT_EQ (x, 0.0f);
+    EXPECT_EQ (player.getPosition(), 0.0);
+
+    gate->open.signal();
+    ASSERT_TRUE (player.waitForThreadToExit (generousTimeoutMs));
+
+    player.readSamples (out.data(), 512);
+    for (int k = 0; k < 512; ++k)
+        ASSERT_EQ (out[(size_t) k], source[(size_t) k]) << k;
+    EXPECT_TRUE (player.isPlaying());
+}

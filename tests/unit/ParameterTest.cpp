@@ -255,7 +255,10 @@ TEST (LinearRampTest, RetargetingFromAnotherThreadNeverJumps)
     auto p = makeFloat (DisplayType::gainUnityAtCentre, 0.0f, 4.0f, 0.5f);
     auto& ramp = p->getRamp();
     ramp.reset (48000.0, 480);
-    const float largestStep = 4.0f / 480.0f * 1.0001f;
+    // A glide adds its step in single precision and lands exactly on its target at the end,
+    // so its last frame may differ from the step by the rounding of up to 479 additions
+    // (about 1 % here); a torn or stale retarget would show as a step many times larger.
+    const float largestStep = 4.0f / 480.0f * 1.05f;
 
     std::atomic<bool> done { false };
     std::atomic<long> retargets { 0 };

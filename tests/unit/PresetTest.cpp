@@ -409,6 +409,7 @@ TEST_F (PresetInitTest, AnUnreadableOneLeavesTheCodedDefaults)
 //==============================================================================
 TEST (PresetClipboard, CopyAndPasteCarryEveryParameter)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     ScopedDataFolder data;
     ZarvexAudioProcessor source;
     setParameterValues (source, otherValues);
@@ -441,6 +442,7 @@ TEST (PresetClipboard, CopyAndPasteCarryEveryParameter)
 
 TEST (PresetClipboard, TextThatIsNotOurXmlChangesNothing)
 {
+    zarvex::test::ScopedClipboardTurn clipboardTurn;
     ScopedDataFolder data;
     ZarvexAudioProcessor processor;
     setParameterValues (processor, otherValues);

@@ -6,6 +6,8 @@
 
 #include "core/ZarvexAudioProcessor.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace zarvex::test

@@ -8,6 +8,7 @@
 #include "BinaryData.h"
 #include "core/resources/EmbeddedResources.h"
 #include "core/resources/FilmStrips.h"
+#include "core/ZarvexAudioProcessor.h"
 
 #include <cmath>
 
@@ -298,6 +299,53 @@ TEST (ResourcesFilmStrips, SecondHolderSharesTheDecodedPixels)
         const auto b = second.get (strip);
         ASSERT_TRUE (a.isValid());
         EXPECT_EQ (a.getPixelData(), b.getPixelData());
+    }
+}
+
+TEST (ResourcesFilmStrips, DecodedOnTheFirstRequestNotByMakingAnInstance)
+{
+    // A host's scan makes an instance and never opens its editor: that must decode nothing.
+    ASSERT_FALSE (zr::SharedFilmStrips::areDecoded()) << "nothing else in this test holds the strips";
+
+    {
+        ZarvexAudioProcessor processor;
+        EXPECT_FALSE (zr::SharedFilmStrips::areDecoded());
+
+        const auto strip = processor.getBigKnobImage();
+        EXPECT_TRUE (zr::SharedFilmStrips::areDecoded());
+        EXPECT_EQ (strip.getHeight(), zr::filmStripFrames * 140);
+    }
+
+    EXPECT_FALSE (zr::SharedFilmStrips::areDecoded()) << "freed with the last holder that asked";
+}
+
+TEST (ResourcesFilmStrips, FramesAreSubImagesOfTheStripSharedByEveryHolder)
+{
+    using zr::FilmStrip;
+    const zr::SharedFilmStrips first;
+    const zr::SharedFilmStrips second;
+
+    for (auto strip : { FilmStrip::bigKnob, FilmStrip::bare, FilmStrip::smallKnob, FilmStrip::meter })
+    {
+        SCOPED_TRACE (zr::getFilmStripFileName (strip));
+        const auto image = first.get (strip);
+        const auto& frames = first.getFrames (strip);
+        const auto size = zr::getFilmStripFrameSize (strip);
+        ASSERT_EQ (frames.size(), zr::filmStripFrames);
+
+        const juce::Image::BitmapData whole (image, juce::Image::BitmapData::readOnly);
+
+        for (int frame = 0; frame < frames.size(); ++frame)
+        {
+            ASSERT_EQ (frames[frame].getBounds(), size);
+
+            // Frame k is the strip's pixels from row k x frame height, not a copy.
+            const juce::Image::BitmapData part (frames[frame], juce::Image::BitmapData::readOnly);
+            EXPECT_EQ (part.data, whole.getLinePointer (frame * size.getHeight()));
+
+            // Every holder gets the very same frame images.
+            EXPECT_EQ (second.getFrames (strip)[frame].getPixelData(), frames[frame].getPixelData());
+        }
     }
 }
 

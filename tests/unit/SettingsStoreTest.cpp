@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "TestCaseNames.h"
 #include "TestEnvironment.h"
 #include "core/ZarvexAudioProcessor.h"
 #include "core/settings/DataFolders.h"
@@ -54,6 +55,14 @@ TEST_P (SettingsDataRootTest, FollowsTheFirstAbsoluteFolder)
     EXPECT_EQ (quenzil::DataFolders::dataRootPath (c.xdg, c.home, c.accountHome, "Brindlewax"), expected);
 }
 
+std::string dataRootCaseName (const ::testing::TestParamInfo<DataRootCase>& info)
+{
+    static const char* const names[] = { "XdgAbsolute", "XdgWithBlankInside", "XdgEmpty", "XdgBlank",
+                                         "XdgRelative", "XdgLeadingBlank", "HomeEmpty", "HomeBlank",
+                                         "HomeRelative", "HomeLeadingBlank", "NothingAbsolute", "AccountRelative" };
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Settings, SettingsDataRootTest,
     ::testing::Values (
@@ -68,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P (
         DataRootCase { "", "home/u", "/acct", "/acct/.local/share/Brindlewax" },
         DataRootCase { "  ", " /home/u", "/acct", "/acct/.local/share/Brindlewax" },
         DataRootCase { "", "", "", nullptr },
-        DataRootCase { "", "", "acct", nullptr }));
+        DataRootCase { "", "", "acct", nullptr }),
+    dataRootCaseName);
 
 TEST (SettingsDataRoot, BlankHomeFallsThroughToTheAccountsHome)
 {
@@ -429,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (UiScaleCase { nullptr, 1.0 }, UiScaleCase { "1.5", 1.5 }, UiScaleCase { "3", 2.0 },
                        UiScaleCase { "0.1", 0.5 }, UiScaleCase { "-4", 0.5 }, UiScaleCase { "abc", 0.5 },
                        UiScaleCase { "nan", 1.0 }, UiScaleCase { "inf", 1.0 }, UiScaleCase { "-inf", 1.0 },
-                       UiScaleCase { "1e400", 1.0 }));
+                       UiScaleCase { "1e400", 1.0 }),
+    [] (const auto& c) { return c.param.stored == nullptr ? std::string ("Missing") : "Stored" + zarvex::test::caseName (c.param.stored); });
 
 TEST (SettingsUi, InterfaceFlagsComeFromTheMakersFile)
 {

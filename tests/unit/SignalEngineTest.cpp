@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestCaseNames.h"
 #include "EngineTestSupport.h"
 #include "ReferenceEngine.h"
 
@@ -249,7 +250,12 @@ TEST_P (SignalEngineIdentity, SilentInputWithoutNoiseGivesExactZeros)
 INSTANTIATE_TEST_SUITE_P (Cases, SignalEngineIdentity,
                           ::testing::Values (IdentityCase { 1, 0.0f, 0.5f }, IdentityCase { 1, 0.5f, 0.2f },
                                              IdentityCase { 1, 1.0f, 1.0f }, IdentityCase { 2, 0.7f, 0.0f },
-                                             IdentityCase { 8, 1.0f, 0.5f }));
+                                             IdentityCase { 8, 1.0f, 0.5f }),
+                          [] (const auto& c)
+                          {
+                              return "Factor" + std::to_string (c.param.factor) + "Mix" + zarvex::test::caseName (c.param.mix)
+                                     + "Output" + zarvex::test::caseName (c.param.output);
+                          });
 
 TEST (SignalEngine, DefaultsWithSilenceGiveHalfTheNoise)
 {
@@ -464,7 +470,8 @@ TEST_P (SignalEngineLatency, ImpulseArrivesAfterTheReportedLatency)
     EXPECT_EQ (p->getLatencySamples(), latency);
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, SignalEngineLatency, ::testing::Values (1, 2, 4, 8, 16));
+INSTANTIATE_TEST_SUITE_P (Factors, SignalEngineLatency, ::testing::Values (1, 2, 4, 8, 16),
+                          [] (const auto& c) { return "Factor" + std::to_string (c.param); });
 
 TEST (SignalEngineLatency, FollowsTheFactorBeforeTheNextBlock)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "TestCaseNames.h"
 #include "ProcessorTestHelpers.h"
 #include "StateFixtureValues.h"
 #include "TestEnvironment.h"
@@ -393,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadValueCase { "0.25",     0.25f, 0, 1,  false, false },
         BadValueCase { "abc",      0.0f,  0, 1,  false, false },
         BadValueCase { "",         0.0f,  0, 1,  false, false },
-        BadValueCase { "&unknown;", 0.0f, 0, 1,  false, false }));
+        BadValueCase { "&unknown;", 0.0f, 0, 1,  false, false }),
+    [] (const auto& c) { return "Text" + zarvex::test::caseName (c.param.text); });
 
 //==============================================================================
 /** Blocks that hold no usable state: nothing at all may change. */

@@ -3,7 +3,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <string>
 #include <unistd.h>
 
@@ -89,5 +92,33 @@ private:
     juce::File folder;
     juce::String oldXdg, oldHome;
     bool hadXdg = false, hadHome = false;
+};
+/** Holds the X display's clipboard for the test that creates it. CTest runs the test
+    programs side by side on one display, and the clipboard is one for all of them: tests
+    that write it and read it back take turns through a lock on one file, which the system
+    releases even if a test process dies. */
+class ScopedClipboardTurn
+{
+public:
+    ScopedClipboardTurn()
+        : descriptor (open (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("zarvex-tests-clipboard.lock").getFullPathName().toRawUTF8(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (descriptor >= 0)
+            while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+
+    ~ScopedClipboardTurn()
+    {
+        if (descriptor >= 0)
+            close (descriptor);
+    }
+
+    ScopedClipboardTurn (const ScopedClipboardTurn&) = delete;
+    ScopedClipboardTurn& operator= (const ScopedClipboardTurn&) = delete;
+
+private:
+    int descriptor; // the lock file, locked while this turn lasts
 };
 } // namespace zarvex::test

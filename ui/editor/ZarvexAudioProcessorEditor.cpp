@@ -23,6 +23,17 @@ ZarvexAudioProcessorEditor::ZarvexAudioProcessorEditor (ZarvexAudioProcessor& p)
     panel = std::make_unique<ZarvexPluginWindow> (zarvexProcessor, *this);
     addAndMakeVisible (*panel);
 
+    // With accelerated drawing stored on, the panel attached its context to itself, its
+    // top-level component while it had no parent. Drawn that way, the panel's own scale
+    // is applied to a window of whole pixels and the picture lands up to half a pixel off;
+    // attached to the editor, as the options menu attaches it, it matches the software
+    // renderer's picture.
+    if (panel->openGLContext.getTargetComponent() == panel.get())
+    {
+        panel->openGLContext.detach();
+        panel->openGLContext.attachTo (*this);
+    }
+
     applyScale();
 }
 

@@ -86,57 +86,62 @@ void ZarvexPluginWindow::renderOpenGL() {}
 void ZarvexPluginWindow::openGLContextClosing() {}
 
 //==============================================================================
+juce::Image ZarvexPluginWindow::loadPanelImage (const char* fileName)
+{
+    return processor.panelImages.get (fileName);
+}
+
 void ZarvexPluginWindow::loadImages()
 {
-    using quenzil::EmbeddedArt;
 
-    prevOnImage = EmbeddedArt::loadImage ("prev_on_2x.png");
-    prevOffImage = EmbeddedArt::loadImage ("prev_off_2x.png");
-    nextOnImage = EmbeddedArt::loadImage ("next_on_2x.png");
-    nextOffImage = EmbeddedArt::loadImage ("next_off_2x.png");
-    saveOnImage = EmbeddedArt::loadImage ("save_on_2x.png");
-    saveOffImage = EmbeddedArt::loadImage ("save_off_2x.png");
-    deleteOnImage = EmbeddedArt::loadImage ("delete_on_2x.png");
-    deleteOffImage = EmbeddedArt::loadImage ("delete_off_2x.png");
-    randomOnImage = EmbeddedArt::loadImage ("random_on_2x.png");
-    randomOffImage = EmbeddedArt::loadImage ("random_off_2x.png");
-    bellOnImage = EmbeddedArt::loadImage ("bell_on_2x.png");
-    bellOffImage = EmbeddedArt::loadImage ("bell_off_2x.png");
-    moreOnImage = EmbeddedArt::loadImage ("more_on_2x.png");
-    moreOffImage = EmbeddedArt::loadImage ("more_off_2x.png");
-    bypassOnImage = EmbeddedArt::loadImage ("bypass_on_2x.png");
-    bypassOffImage = EmbeddedArt::loadImage ("bypass_off_2x.png");
+    prevOnImage = loadPanelImage ("prev_on_2x.png");
+    prevOffImage = loadPanelImage ("prev_off_2x.png");
+    nextOnImage = loadPanelImage ("next_on_2x.png");
+    nextOffImage = loadPanelImage ("next_off_2x.png");
+    saveOnImage = loadPanelImage ("save_on_2x.png");
+    saveOffImage = loadPanelImage ("save_off_2x.png");
+    deleteOnImage = loadPanelImage ("delete_on_2x.png");
+    deleteOffImage = loadPanelImage ("delete_off_2x.png");
+    randomOnImage = loadPanelImage ("random_on_2x.png");
+    randomOffImage = loadPanelImage ("random_off_2x.png");
+    bellOnImage = loadPanelImage ("bell_on_2x.png");
+    bellOffImage = loadPanelImage ("bell_off_2x.png");
+    moreOnImage = loadPanelImage ("more_on_2x.png");
+    moreOffImage = loadPanelImage ("more_off_2x.png");
+    bypassOnImage = loadPanelImage ("bypass_on_2x.png");
+    bypassOffImage = loadPanelImage ("bypass_off_2x.png");
 
-    topBarBackgroundImage = EmbeddedArt::loadImage ("background.png");
-    fullBackgroundImage = EmbeddedArt::loadImage ("background_2.png");
+    topBarBackgroundImage = loadPanelImage ("background.png");
+    fullBackgroundImage = loadPanelImage ("background_2.png");
 
-    blueOnImage = EmbeddedArt::loadImage ("blue_on.png");
-    blueOffImage = EmbeddedArt::loadImage ("blue_off.png");
-    greenOnImage = EmbeddedArt::loadImage ("green_on.png");
-    greenOffImage = EmbeddedArt::loadImage ("green_off.png");
-    orangeOnImage = EmbeddedArt::loadImage ("orange_on.png");
-    orangeOffImage = EmbeddedArt::loadImage ("orange_off.png");
-    redOnImage = EmbeddedArt::loadImage ("red_on.png");
-    redOffImage = EmbeddedArt::loadImage ("red_off.png");
-    whiteOnImage = EmbeddedArt::loadImage ("white_on.png");
-    whiteOffImage = EmbeddedArt::loadImage ("white_off.png");
-    yellowOnImage = EmbeddedArt::loadImage ("yellow_on.png");
-    yellowOffImage = EmbeddedArt::loadImage ("yellow_off.png");
+    blueOnImage = loadPanelImage ("blue_on.png");
+    blueOffImage = loadPanelImage ("blue_off.png");
+    greenOnImage = loadPanelImage ("green_on.png");
+    greenOffImage = loadPanelImage ("green_off.png");
+    orangeOnImage = loadPanelImage ("orange_on.png");
+    orangeOffImage = loadPanelImage ("orange_off.png");
+    redOnImage = loadPanelImage ("red_on.png");
+    redOffImage = loadPanelImage ("red_off.png");
+    whiteOnImage = loadPanelImage ("white_on.png");
+    whiteOffImage = loadPanelImage ("white_off.png");
+    yellowOnImage = loadPanelImage ("yellow_on.png");
+    yellowOffImage = loadPanelImage ("yellow_off.png");
 
-    lampShadowImage = EmbeddedArt::loadImage ("shadow.png");
-    bigKnobShadowImage = EmbeddedArt::loadImage ("big_knob_shadow.png");
-    smallKnobShadowImage = EmbeddedArt::loadImage ("small_knob_shadow.png");
-    switchOffImage = EmbeddedArt::loadImage ("switch_off.png");
-    switchOnImage = EmbeddedArt::loadImage ("switch_on.png");
+    lampShadowImage = loadPanelImage ("shadow.png");
+    bigKnobShadowImage = loadPanelImage ("big_knob_shadow.png");
+    smallKnobShadowImage = loadPanelImage ("small_knob_shadow.png");
+    switchOffImage = loadPanelImage ("switch_off.png");
+    switchOnImage = loadPanelImage ("switch_on.png");
 
-    hotspotImage = EmbeddedArt::loadImage ("brindlewaxLtd.png");
-    schematicImage = EmbeddedArt::loadImage ("Schematics.jpg");
+    hotspotImage = loadPanelImage ("brindlewaxLtd.png");
+    schematicImage = loadPanelImage ("Schematics.jpg");
 }
 
 //==============================================================================
 void ZarvexPluginWindow::initComponents()
 {
     using quenzil::QuenzilKnob;
+    using zarvex::resources::FilmStrip;
     using zarvex::resources::filmStripFrames;
 
     // The meter: a knob that only displays.
@@ -144,7 +149,8 @@ void ZarvexPluginWindow::initComponents()
     meterKnob.displayMode = QuenzilKnob::plain;
     meterKnob.valueLabel.setVisible (false);
     meterKnob.setEnabled (false);
-    meterKnob.initKnob (nullptr, processor.getMeterImage(), filmStripFrames, 71, 110);
+    meterKnob.initKnob (nullptr, processor.getFilmStrip (FilmStrip::meter), filmStripFrames, 71, 110,
+                        processor.getFilmStripFrames (FilmStrip::meter));
     meterKnob.scale = controlScale;
     meterKnob.setKnobBounds (meterKnob.getX(), meterKnob.getY(), 0, 0.0f, 0.0f);
 
@@ -156,12 +162,12 @@ void ZarvexPluginWindow::initComponents()
         lamp.initParameterButton (parameter, normal, toggled, x, y);
     };
 
-    const auto addKnob = [this] (QuenzilKnob& knob, juce::AudioProcessorParameter* parameter,
-                                 const juce::Image& strip, int x, int y)
+    // Knobs paint frames cut once per process from the shared strips.
+    const auto addKnob = [this] (QuenzilKnob& knob, juce::AudioProcessorParameter* parameter, FilmStrip strip, int x, int y)
     {
         knobs.add (&knob);
         addAndMakeVisible (knob);
-        knob.initKnob (parameter, strip, filmStripFrames, x, y);
+        knob.initKnob (parameter, processor.getFilmStrip (strip), filmStripFrames, x, y, processor.getFilmStripFrames (strip));
     };
 
     const auto bubbleOffset = [] (QuenzilKnob& knob, float x, float y)
@@ -189,7 +195,7 @@ void ZarvexPluginWindow::initComponents()
         addLamp (bandLamps[band], processor.bandMuteParams[band], *bandLampImages[band].first,
                  *bandLampImages[band].second, directLamp.getX() + 62 * (int) (band + 1), lampY);
 
-    const auto bareStrip = processor.getBareKnobImage();
+    const auto bareStrip = FilmStrip::bare;
 
     addKnob (attackKnob, processor.compAttackParam, bareStrip, 231, 242);
     attackKnob.editWidth = 60;
@@ -221,9 +227,9 @@ void ZarvexPluginWindow::initComponents()
     meterSourceSwitch.scale = controlScale;
     meterSourceSwitch.setSize (meterSourceSwitch.imageWidth / controlScale, meterSourceSwitch.imageHeight / controlScale);
 
-    addKnob (noiseKnob, processor.noiseParam, processor.getSmallKnobImage(), 162, 248);
+    addKnob (noiseKnob, processor.noiseParam, FilmStrip::smallKnob, 162, 248);
 
-    const auto bigStrip = processor.getBigKnobImage();
+    const auto bigStrip = FilmStrip::bigKnob;
     addKnob (inputKnob, processor.inputParam, bigStrip, 674, 94);
     addKnob (mixKnob, processor.mixParam, bigStrip, 775, 94);
     addKnob (outputKnob, processor.outputParam, bigStrip, 876, 94);

@@ -212,6 +212,9 @@ public:
     int randomizerKnobWritesPending = 0;                          // randomizer runs whose knob writes may still be queued: the refresh leaves the knobs alone
 
 private:
+    /** A picture of the panel by file name, decoded once per process (see SharedPanelImages). */
+    juce::Image loadPanelImage (const char* fileName);
+
     // Construction steps, in the order the constructor runs them.
     void loadImages();
     void initTopBar();

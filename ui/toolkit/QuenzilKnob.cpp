@@ -5,6 +5,7 @@
 #include "LockMenu.h"
 #include "QuenzilKnobBubbles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenzil
@@ -49,7 +50,8 @@ QuenzilKnob::~QuenzilKnob()
 }
 
 //==============================================================================
-void QuenzilKnob::initKnob (juce::AudioProcessorParameter* parameterToUse, const juce::Image& strip, int frameCount, int x, int y)
+void QuenzilKnob::initKnob (juce::AudioProcessorParameter* parameterToUse, const juce::Image& strip, int frameCount, int x, int y,
+                            const juce::Array<juce::Image>& stripFrames)
 {
     setParameter (parameterToUse);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -81,7 +83,7 @@ void QuenzilKnob::initKnob (juce::AudioProcessorParameter* parameterToUse, const
         setDoubleClickReturnValue (true, 0.5, juce::ModifierKeys::altModifier);
     }
 
-    setFilmStrip (strip, frameCount);
+    setFilmStrip (strip, frameCount, stripFrames);
     setKnobBounds (x, y, 0, 0.0f, displayMode == label ? 10.0f : 0.0f);
 }
 
@@ -94,9 +96,10 @@ void QuenzilKnob::setParameter (juce::AudioProcessorParameter* parameterToUse)
     parameterName = parameter->getName (parameterNameLength);
 }
 
-void QuenzilKnob::setFilmStrip (const juce::Image& strip, int frameCount)
+void QuenzilKnob::setFilmStrip (const juce::Image& strip, int frameCount, const juce::Array<juce::Image>& stripFrames)
 {
     filmStrip = strip;
+    frameImages.clearQuick();
 
     if (filmStrip.isValid() && frameCount >= 1)
     {
@@ -104,6 +107,23 @@ void QuenzilKnob::setFilmStrip (const juce::Image& strip, int frameCount)
         lastFrame = frameCount - 1;
         frameHeight = filmStrip.getHeight() / frameCount;
         frameWidth = filmStrip.getWidth();
+
+        const auto isFrameOfThisStrip = [this] (const juce::Image& frame)
+        {
+            return frame.isValid() && frame.getWidth() == frameWidth && frame.getHeight() == frameHeight;
+        };
+
+        if (stripFrames.size() == frameCount && std::all_of (stripFrames.begin(), stripFrames.end(), isFrameOfThisStrip))
+        {
+            frameImages = stripFrames;
+        }
+        else if (frameHeight > 0)
+        {
+            frameImages.ensureStorageAllocated (frameCount);
+
+            for (int frame = 0; frame < frameCount; ++frame)
+                frameImages.add (filmStrip.getClippedImage ({ 0, frame * frameHeight, frameWidth, frameHeight }));
+        }
     }
     else
     {
@@ -441,11 +461,13 @@ void QuenzilKnob::paint (juce::Graphics& g)
     const int s = juce::jmax (1, scale);
     const int frame = getFrameIndex();
 
-    // The frame is drawn from a sub-image that shares the strip's pixels: with the
-    // panel's accelerated drawing every image becomes a texture, and a whole strip is
-    // taller than OpenGL allows (129 frames of 140 pixels).
-    const auto frameImage = filmStrip.getClippedImage ({ 0, frame * frameHeight, frameWidth, frameHeight });
-    g.drawImage (frameImage, (int) stripX, 0, frameWidth / s, frameHeight / s, 0, 0, frameWidth, frameHeight);
+    // The frame image made once for this frame (see setFilmStrip): with the panel's
+    // accelerated drawing each image becomes a texture, cached by image.
+    if (! juce::isPositiveAndBelow (frame, frameImages.size()))
+        return;
+
+    g.drawImage (frameImages.getReference (frame), (int) stripX, 0, frameWidth / s, frameHeight / s,
+                 0, 0, frameWidth, frameHeight);
 }
 
 //==============================================================================

@@ -46,15 +46,23 @@ public:
 
     /** Binds the knob to a parameter (or none) and a film strip, and places it at (x, y).
         Called once; the owner may then change the public settings and call setKnobBounds
-        again. */
-    void initKnob (juce::AudioProcessorParameter* parameterToUse, const juce::Image& strip, int frameCount, int x, int y);
+        again. The strip's frames may be given already cut (see setFilmStrip). */
+    void initKnob (juce::AudioProcessorParameter* parameterToUse, const juce::Image& strip, int frameCount, int x, int y,
+                   const juce::Array<juce::Image>& stripFrames = {});
 
     /** Stores the parameter and its name; a null parameter changes nothing. */
     void setParameter (juce::AudioProcessorParameter* parameterToUse);
 
     /** Uses the given strip (frames stacked vertically, frame 0 at the top). The image
-        shares its pixels with the caller's: the strip is never copied. */
-    void setFilmStrip (const juce::Image& strip, int frameCount);
+        shares its pixels with the caller's: the strip is never copied.
+
+        The knob paints one frame image, never the strip itself: a renderer that turns
+        images into textures (OpenGL) allows no texture as tall as a strip, and caches
+        textures by image, so the frame images are made once here, not per paint. Frames
+        already cut from this strip (shared by every knob and editor in the process) are
+        used when given: frameCount images of one frame's size; otherwise the knob cuts
+        its own. */
+    void setFilmStrip (const juce::Image& strip, int frameCount, const juce::Array<juce::Image>& stripFrames = {});
 
     /** Places the knob; in display mode label the bounds also hold the value label. */
     void setKnobBounds (int x, int y, int extraWidth, float newLabelX, float newExtraHeight);
@@ -132,6 +140,7 @@ public:
     float extraHeight = 10.0f;                                  // height below the frame (display mode label)
     bool swapMouseButtons = false;                              // left and right buttons exchange roles on a press
     juce::Image filmStrip;                                      // all frames stacked vertically, shared with the owner
+    juce::Array<juce::Image> frameImages;                       // one sub-image of filmStrip per frame, the images painted
     int numFrames = 0, lastFrame = 0;                           // frame count and frame count - 1
     double valueSpan = 1.0;                                     // slider maximum - minimum
     int labelEditWidth = 70;                                    // centres the value label while its editor is open

@@ -7,9 +7,14 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace zarvex::test::clap
 {
@@ -51,7 +56,210 @@ namespace
 
         return false;
     }
+    /** The product settings file in the data folder the test program gave the plug-in. */
+    std::filesystem::path productSettingsFile()
+    {
+        const char* data = std::getenv ("XDG_DATA_HOME");
+        return std::filesystem::path (data != nullptr ? data : "/nonexistent") / "Brindlewax" / "Settings" / "Zarvex.qxs";
+    }
+
+    /** Stores an interface scale as an earlier session would have, or none; removed again
+        by the destructor. */
+    struct StoredScale
+    {
+        explicit StoredScale (const char* value)
+        {
+            std::error_code ignored;
+            std::filesystem::remove (productSettingsFile(), ignored);
+
+            if (value == nullptr)
+                return;
+
+            std::filesystem::create_directories (productSettingsFile().parent_path());
+            std::ofstream (productSettingsFile()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                  << "<Zarvex_GLOBAL_SETTINGS QX-UiScale=\"" << value << "\"/>\n";
+        }
+
+        ~StoredScale()
+        {
+            std::error_code ignored;
+            std::filesystem::remove (productSettingsFile(), ignored);
+        }
+    };
+
+    /** Plays blocks on a thread of its own while it lives, as a host's audio thread does. */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (const abi::Plugin* p) : plugin (p)
+        {
+            thread = std::thread ([this]
+            {
+                AudioIo io (2, 2, 256, false);
+
+                for (std::uint64_t block = 0; ! stopRequested.load(); ++block)
+                {
+                    io.fillSignal (block * 256);
+
+                    if (processBlock (plugin, io, 256) != abi::processContinue)
+                        clean = false;
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (float sample : io.output (ch))
+                            if (! std::isfinite (sample))
+                                clean = false;
+
+                    ++blocks;
+                }
+            });
+        }
+
+        ~AudioThread() { stop(); }
+
+        /** Stops the thread; true when every block was processed and came out finite. */
+        bool stop()
+        {
+            stopRequested = true;
+
+            if (thread.joinable())
+                thread.join();
+
+            return clean.load() && blocks.load() > 0;
+        }
+
+    private:
+        const abi::Plugin* plugin;
+        std::atomic<bool> stopRequested { false }, clean { true };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+
+    struct ScaleCase
+    {
+        const char* name;         // readable case name
+        const char* storedScale;  // the stored interface scale, or none
+        std::uint32_t width, height;
+    };
+
+    void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
+
+class ClapGuiPanel : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P (ClapGuiPanel, OpensAtTheStoredScaleResizesWithinTheLimitsAndClosesWhileProcessing)
+{
+    const char* displayName = std::getenv ("DISPLAY");
+
+    if (displayName == nullptr || *displayName == '\0')
+        GTEST_SKIP() << "no X server";
+
+    const auto& c = GetParam();
+    const StoredScale stored (c.storedScale);
+
+    const auto previousHandler = XSetErrorHandler (countXError);
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+
+    const auto screen = DefaultScreen (display);
+    const Window parent = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, 2100, 700, 0,
+                                               BlackPixel (display, screen), BlackPixel (display, screen));
+    XSelectInput (display, parent, SubstructureNotifyMask);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    {
+        TestHost host;
+        Instance instance (host);
+        const auto* gui = instance.gui;
+        const auto* plugin = instance.plugin;
+        ASSERT_NE (gui, nullptr);
+        ASSERT_TRUE (instance.activate (48000.0, 256));
+        AudioThread audio (plugin);
+
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+        EXPECT_EQ (width, c.width);
+        EXPECT_EQ (height, c.height);
+
+        ASSERT_TRUE (gui->canResize (plugin));
+        abi::GuiResizeHints hints {};
+        ASSERT_TRUE (gui->getResizeHints (plugin, &hints));
+        EXPECT_TRUE (hints.canResizeHorizontally && hints.canResizeVertically);
+        EXPECT_TRUE (hints.preserveAspectRatio);
+        EXPECT_NEAR ((double) hints.aspectRatioWidth / hints.aspectRatioHeight, 1000.0 / 330.0, 0.01);
+
+        // Sizes the host proposes come back within the limits, in proportion.
+        struct Proposal { std::uint32_t width, height, adjustedWidth, adjustedHeight; };
+
+        for (const auto& proposal : { Proposal { 300, 100, 500, 165 }, Proposal { 5000, 1650, 2000, 660 },
+                                      Proposal { 1500, 495, 1500, 495 } })
+        {
+            std::uint32_t w = proposal.width, h = proposal.height;
+            ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+            EXPECT_EQ (w, proposal.adjustedWidth) << proposal.width << " x " << proposal.height;
+            EXPECT_EQ (h, proposal.adjustedHeight) << proposal.width << " x " << proposal.height;
+        }
+
+        abi::Window window { "x11", {} };
+        window.x11 = parent;
+        ASSERT_TRUE (gui->setParent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+
+        Window child = 0;
+        ASSERT_TRUE (waitForEvent (display, host, plugin, [&] (const XEvent& e)
+        {
+            if (e.type == MapNotify && e.xmap.event == parent)
+            {
+                child = e.xmap.window;
+                return true;
+            }
+
+            return false;
+        })) << "the panel appears inside the host window";
+
+        XWindowAttributes attributes {};
+        ASSERT_NE (XGetWindowAttributes (display, child, &attributes), 0);
+        EXPECT_EQ ((std::uint32_t) attributes.width, c.width);
+        EXPECT_EQ ((std::uint32_t) attributes.height, c.height);
+
+        // The host resizes the window; a size outside the limits is taken at the limit.
+        for (const auto& proposal : { Proposal { 1500, 495, 1500, 495 }, Proposal { 400, 132, 500, 165 },
+                                      Proposal { 2400, 792, 2000, 660 } })
+        {
+            SCOPED_TRACE (std::to_string (proposal.width) + " x " + std::to_string (proposal.height));
+            EXPECT_TRUE (gui->setSize (plugin, proposal.width, proposal.height));
+            ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+            EXPECT_EQ (width, proposal.adjustedWidth);
+            EXPECT_EQ (height, proposal.adjustedHeight);
+
+            EXPECT_TRUE (waitForEvent (display, host, plugin, [&] (const XEvent& e)
+            {
+                return e.type == ConfigureNotify && e.xconfigure.window == child
+                    && (std::uint32_t) e.xconfigure.width == proposal.adjustedWidth
+                    && (std::uint32_t) e.xconfigure.height == proposal.adjustedHeight;
+            })) << "the plug-in's window takes the size";
+        }
+
+        // Closed while the audio runs.
+        gui->destroy (plugin);
+        EXPECT_TRUE (waitForEvent (display, host, plugin, [&] (const XEvent& e)
+        {
+            return e.type == DestroyNotify && e.xdestroywindow.window == child;
+        })) << "closing the editor removes its window";
+
+        EXPECT_TRUE (audio.stop()) << "the audio ran and stayed clean";
+    }
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    XSetErrorHandler (previousHandler);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapGuiScales, ClapGuiPanel,
+                          ::testing::Values (ScaleCase { "noStoredScale", nullptr, 1000, 330 },
+                                             ScaleCase { "storedOneAndAQuarter", "1.25", 1250, 412 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ClapGui, EmbedsTheEditorIntoTheHostWindow)
 {

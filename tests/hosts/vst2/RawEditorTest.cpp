@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace zarvex::test::vst2
@@ -117,7 +120,199 @@ struct HostWindow
     Display* display = nullptr;
     Window window = 0;
 };
+
+/** Stores an interface scale as an earlier session would have, or none, in the data
+    folder the test program gave the plug-in; removed again by the destructor. */
+struct StoredScale
+{
+    static std::filesystem::path file()
+    {
+        const char* data = std::getenv ("XDG_DATA_HOME");
+        return std::filesystem::path (data != nullptr ? data : "/nonexistent") / "Brindlewax" / "Settings" / "Zarvex.qxs";
+    }
+
+    explicit StoredScale (const char* value)
+    {
+        std::error_code ignored;
+        std::filesystem::remove (file(), ignored);
+
+        if (value == nullptr)
+            return;
+
+        std::filesystem::create_directories (file().parent_path());
+        std::ofstream (file()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               << "<Zarvex_GLOBAL_SETTINGS QX-UiScale=\"" << value << "\"/>\n";
+    }
+
+    ~StoredScale()
+    {
+        std::error_code ignored;
+        std::filesystem::remove (file(), ignored);
+    }
+};
+
+/** Sends a press of the left button at `from`, a drag to `to` and the release, as mouse
+    events of the X server addressed to the plug-in's window (no real pointer moves, so
+    tests side by side on the display are not disturbed). */
+void dragInWindow (Display* display, Window window, int fromX, int fromY, int toX, int toY)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child);
+    root = DefaultRootWindow (display);
+
+    const auto send = [&] (int type, int x, int y, unsigned int state)
+    {
+        XEvent event {};
+
+        if (type == MotionNotify)
+        {
+            auto& m = event.xmotion;
+            m.type = MotionNotify;
+            m.display = display;
+            m.window = window;
+            m.root = root;
+            m.x = x;
+            m.y = y;
+            m.x_root = rootX + x;
+            m.y_root = rootY + y;
+            m.state = state;
+            m.same_screen = True;
+            XSendEvent (display, window, False, PointerMotionMask | ButtonMotionMask, &event);
+        }
+        else
+        {
+            auto& b = event.xbutton;
+            b.type = type;
+            b.display = display;
+            b.window = window;
+            b.root = root;
+            b.x = x;
+            b.y = y;
+            b.x_root = rootX + x;
+            b.y_root = rootY + y;
+            b.state = state;
+            b.button = Button1;
+            b.same_screen = True;
+            XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+    };
+
+    send (MotionNotify, fromX, fromY, 0);
+    send (ButtonPress, fromX, fromY, 0);
+
+    for (int step = 1; step <= 4; ++step)
+        send (MotionNotify, fromX + (toX - fromX) * step / 4, fromY + (toY - fromY) * step / 4, Button1Mask);
+
+    send (ButtonRelease, toX, toY, Button1Mask);
+    XFlush (display);
+}
+
+struct ScaleCase
+{
+    const char* name;         // readable case name
+    const char* storedScale;  // the stored interface scale, or none
+    int width, height;        // the size the editor opens at
+};
+
+void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
+
+class Vst2RawEditorPanel : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P (Vst2RawEditorPanel, OpensAtTheStoredScaleResizesWithinTheLimitsAndClosesWhileProcessing)
+{
+    if (! hasX11Display())
+        GTEST_SKIP() << "no X server";
+
+    const auto& c = GetParam();
+    const StoredScale stored (c.storedScale);
+    const int xErrorsBefore = getX11ErrorCount();
+
+    {
+        HostWindow host;
+        ASSERT_NE (host.display, nullptr);
+
+        RawEffect e;
+        ASSERT_TRUE (e.isValid());
+
+        abi::Rect* rect = nullptr;
+        ASSERT_NE (e.dispatch (abi::effEditGetRect, 0, 0, &rect), 0);
+        ASSERT_NE (rect, nullptr);
+        EXPECT_EQ (rect->right - rect->left, c.width);
+        EXPECT_EQ (rect->bottom - rect->top, c.height);
+
+        BackgroundAudio audio (e, true);
+        ASSERT_NE (e.dispatch (abi::effEditOpen, 0, 0, (void*) host.window), 0);
+
+        Window child = 0;
+        ASSERT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
+        {
+            if (ev.type == MapNotify && ev.xmap.event == host.window)
+            {
+                child = ev.xmap.window;
+                return true;
+            }
+            return false;
+        })) << "the panel appears inside the host window";
+
+        XWindowAttributes attributes {};
+        ASSERT_NE (XGetWindowAttributes (host.display, child, &attributes), 0);
+        EXPECT_EQ (attributes.width, c.width);
+        EXPECT_EQ (attributes.height, c.height);
+
+        // The user drags the panel's resize corner: towards 700 pixels wide, then far beyond
+        // both limits. The host (which offers no sizeWindow) sees the window take each size.
+        struct Drag
+        {
+            int targetWidth;          // where the corner is dragged, as a width
+            int minWidth, maxWidth;   // where the width must end
+        };
+
+        int width = c.width, height = c.height;
+
+        for (const auto& drag : { Drag { 700, 690, 710 }, Drag { 3000, 2000, 2000 }, Drag { 100, 500, 500 } })
+        {
+            SCOPED_TRACE (drag.targetWidth);
+            const int fromX = width - 6, fromY = height - 6;
+            const int toX = fromX + drag.targetWidth - width;
+            const int toY = fromY + (int) ((drag.targetWidth - width) / 3.0303);
+            dragInWindow (host.display, child, fromX, fromY, toX, toY);
+
+            ASSERT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
+            {
+                return ev.type == ConfigureNotify && ev.xconfigure.window == child
+                    && ev.xconfigure.width >= drag.minWidth && ev.xconfigure.width <= drag.maxWidth;
+            })) << "the plug-in's window takes the new size";
+
+            rect = nullptr;
+            e.dispatch (abi::effEditGetRect, 0, 0, &rect);
+            ASSERT_NE (rect, nullptr);
+            width = rect->right - rect->left;
+            height = rect->bottom - rect->top;
+            EXPECT_GE (width, drag.minWidth);
+            EXPECT_LE (width, drag.maxWidth);
+            EXPECT_NEAR ((double) width / height, 1000.0 / 330.0, 0.02);
+        }
+
+        // Closed while the audio runs.
+        e.dispatch (abi::effEditClose);
+        EXPECT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
+        {
+            return (ev.type == DestroyNotify && ev.xdestroywindow.window == child)
+                || (ev.type == ReparentNotify && ev.xreparent.window == child && ev.xreparent.parent != host.window);
+        })) << "the editor window leaves the host window";
+
+        EXPECT_TRUE (audio.stop()) << "the audio stayed clean";
+    }
+
+    EXPECT_EQ (getX11ErrorCount(), xErrorsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, Vst2RawEditorPanel,
+                          ::testing::Values (ScaleCase { "noStoredScale", nullptr, 1000, 330 },
+                                             ScaleCase { "storedOneAndAQuarter", "1.25", 1250, 412 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Vst2RawEditor, OpensIntoTheHostWindowRepeatedly)
 {

@@ -84,4 +84,74 @@ TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
     EXPECT_TRUE (audioClean.load());
     p.releaseResources();
 }
+TEST (Vst2HostEditor, OpensAtTheStoredScaleWhileProcessing)
+{
+    if (! hasX11Display())
+        GTEST_SKIP() << "no X server";
+
+    // An earlier session left the interface at 1.25 in the plug-in's settings.
+    const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+                              .getChildFile ("Brindlewax/Settings/Zarvex.qxs");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<Zarvex_GLOBAL_SETTINGS QX-UiScale=\"1.25\"/>\n"));
+
+    struct Remover
+    {
+        juce::File file;
+        ~Remover() { file.deleteFile(); }
+    } remover { settings };
+
+    auto plugin = loadPlugin (48000.0, 256);
+    ASSERT_NE (plugin.instance, nullptr);
+    auto& p = *plugin.instance;
+    p.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stopAudio { false }, audioClean { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stopAudio.load())
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, 0.1f * std::sin (0.02f * (float) i));
+            p.processBlock (buffer, midi);
+            if (! isFinite (buffer))
+                audioClean = false;
+            ++blocks;
+        }
+    });
+
+    struct AudioStopper
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~AudioStopper() { stop = true; if (thread.joinable()) thread.join(); }
+    } stopper { stopAudio, audio };
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1250);
+        EXPECT_EQ (editor->getHeight(), 412);
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (editor->getWidth(), 1250);
+
+        editor->setVisible (false);
+        editor.reset();
+    }
+
+    stopAudio = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_TRUE (audioClean.load());
+    p.releaseResources();
+}
 } // namespace zarvex::test::vst2

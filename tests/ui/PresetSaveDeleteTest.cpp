@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving presets through the file dialog (a fake `zenity` that records its arguments
+// and working folder and prints the chosen path) and deleting them to the trash after a
+// question, on a real editor; message boxes are answered through their buttons.
+#include "TopBarTestSupport.h"
+
+#include "core/presets/PresetFile.h"
+#include "ui/InterfaceTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace zarvex::test;
+
+namespace
+{
+/** Top-level children of a folder tree, as relative paths, sorted. */
+juce::StringArray filesUnder (const juce::File& folder)
+{
+    juce::StringArray paths;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        paths.add (file.getRelativePathFrom (folder));
+
+    paths.sort (false);
+    return paths;
+}
+
+/** Every preset path the browser's menu lists, in menu order. */
+juce::StringArray menuTexts (const juce::PopupMenu& menu, const juce::String& prefix = {})
+{
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+            texts.addArray (menuTexts (*item.subMenu, prefix + item.text + "/"));
+        else if (! item.isSeparator)
+            texts.add (prefix + item.text);
+    }
+
+    return texts;
+}
+
+class PresetActions : public TopBarTest
+{
+protected:
+    PresetActions() { openEditor(); }
+
+    /** A preset file as the processor writes it, under the preset folder. */
+    juce::File plantPreset (const juce::String& relativePath)
+    {
+        const auto file = presetFolder().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (processor().savePresetFile (file).wasOk()) << relativePath;
+        return file;
+    }
+
+    /** Makes a preset file the browser's current one, as choosing it in the menu does. */
+    void select (const juce::File& preset)
+    {
+        panel().presetBrowser.setPresetName (preset.getFullPathName(), true);
+        ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
+    }
+
+    /** Replaces the dialog by a fake that prints the chosen path (cancel: nothing and
+        exit 1). */
+    void fakeDialog (const juce::String& chosenPath)
+    {
+        dialog.reset();
+        dialog.emplace ("zenity", fixture.dataFolder.getFolder().getChildFile ("dialog"), chosenPath,
+                        chosenPath.isEmpty() ? 1 : 0);
+    }
+
+    /** Clicks Save and waits until the dialog has run and its answer has been handled. */
+    juce::StringArray saveThroughDialog()
+    {
+        click (panel().savePresetButton);
+        const auto runs = waitForCompleteRuns (*dialog, 1);
+        EXPECT_TRUE (pumpUntil (noChildProcessLeft));
+        EXPECT_EQ (runs.size(), 1);
+        return runs.isEmpty() ? juce::StringArray() : runs.getFirst();
+    }
+
+    juce::String presetNameInState()
+    {
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr ? xml->getStringAttribute ("Preset") : juce::String ("(no state)");
+    }
+
+    juce::File trashFolder() const { return homeFolder().getChildFile (".local/share/Trash/files"); }
+
+    std::optional<ScopedFakeProgram> dialog; // the fake file dialog of the test
+};
+
+//==============================================================================
+struct ProposalCase
+{
+    const char* name;
+    const char* current;       // preset selected in the browser (relative), or none
+    bool removeCurrent;        // the selected file is gone by the time Save is clicked
+    const char* folder;        // folder the dialog opens in (relative to the preset folder)
+    const char* proposedName;  // the name the dialog proposes
+};
+
+void PrintTo (const ProposalCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class SaveProposal : public PresetActions,
+                     public ::testing::WithParamInterface<ProposalCase> {};
+
+TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
+{
+    const auto& expected = GetParam();
+    const auto before = processor().getPresetName();
+
+    if (juce::String (expected.current).isNotEmpty())
+    {
+        const auto current = plantPreset (expected.current);
+        select (current);
+
+        if (expected.removeCurrent)
+            current.deleteFile();
+    }
+
+    const auto filesBefore = filesUnder (presetFolder());
+    fakeDialog ({});
+    const auto run = saveThroughDialog();
+
+    const juce::StringArray expectedRun { presetFolder().getChildFile (expected.folder).getFullPathName(),
+                                          "--file-selection",
+                                          "--confirm-overwrite",
+                                          "--title=" + juce::String (zarvex::texts::savePresetDialogTitle),
+                                          "--save",
+                                          "--file-filter=*.qxp",
+                                          "--filename=" + juce::String (expected.proposedName) };
+    EXPECT_EQ (run.joinIntoString ("\n"), expectedRun.joinIntoString ("\n"));
+    EXPECT_TRUE (presetFolder().getChildFile (expected.folder).isDirectory());
+
+    // Cancelled: nothing written but the user folder, nothing changed.
+    auto expectedFiles = filesBefore;
+    expectedFiles.addIfNotAlreadyThere (presetFolder().getChildFile (expected.folder).getRelativePathFrom (presetFolder()));
+    expectedFiles.removeString (".");
+    expectedFiles.sort (false);
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), expectedFiles.joinIntoString ("|"));
+    EXPECT_EQ (processor().getPresetName(), before);
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+}
+
+const ProposalCase proposalCases[] = {
+    // No preset: the user folder itself is proposed, so JUCE gives the dialog its name.
+    { "NoPreset", "", false, "User", "User" },
+    { "UserPreset", "Mine/Bright.qxp", false, "Mine", "Bright.qxp" },
+    { "UserPresetAtTheTop", "Bright.qxp", false, "", "Bright.qxp" },
+    { "FactoryFolder", "Factory/Warm.qxp", false, "User", "Warm.qxp" },
+    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", false, "User", "My FACTORY sound.qxp" },
+    { "PresetGone", "Mine/Gone.qxp", true, "User", "Gone.qxp" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Current, SaveProposal, ::testing::ValuesIn (proposalCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+TEST_F (PresetActions, SaveWritesTheSettingsAndMakesTheFileTheCurrentPreset)
+{
+    processor().inputParam->setValueNotifyingHost (0.3f);
+    processor().mixParam->setValueNotifyingHost (0.7f);
+    processor().bandMuteParams[2]->setValueNotifyingHost (1.0f);
+    processor().setOversampling (4);
+
+    const auto chosen = presetFolder().getChildFile ("User/New Sound.qxp");
+    fakeDialog (chosen.getFullPathName());
+    saveThroughDialog();
+
+    ASSERT_TRUE (chosen.existsAsFile());
+
+    // The file holds what a copy to the clipboard holds.
+    const auto saved = juce::parseXML (chosen);
+    const auto clipboardText = juce::parseXML (processor().createSettingsXml()->toString());
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (clipboardText, nullptr);
+    EXPECT_TRUE (saved->isEquivalentTo (clipboardText.get(), false)) << chosen.loadFileAsString();
+    EXPECT_EQ (saved->getIntAttribute ("Oversample"), 4);
+    EXPECT_TRUE (quenzil::PresetFile::hasMarker (chosen, quenzil::PresetFile::loadMarker));
+
+    auto& browser = panel().presetBrowser;
+    EXPECT_EQ (browser.getLabelText(), "New Sound");
+    EXPECT_EQ (browser.getCurrentPresetPath(), chosen.getFullPathName());
+    EXPECT_TRUE (menuTexts (browser.getMenu()).contains ("User/New Sound"));
+    EXPECT_EQ (processor().getPresetName(), chosen.getFullPathName());
+    EXPECT_EQ (presetNameInState(), chosen.getFullPathName());
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+}
+
+struct TypedNameCase
+{
+    const char* name;
+    const char* typed;   // what the dialog returns, in the user folder
+    const char* saved;   // the file written
+};
+
+void PrintTo (const TypedNameCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class TypedName : public PresetActions,
+                  public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P (TypedName, IsSavedWithThePresetExtensionTheBrowserLists)
+{
+    const auto userFolder = presetFolder().getChildFile ("User");
+    fakeDialog (userFolder.getChildFile (GetParam().typed).getFullPathName());
+    saveThroughDialog();
+
+    EXPECT_EQ (filesUnder (userFolder).joinIntoString ("|"), GetParam().saved);
+    const auto saved = userFolder.getChildFile (GetParam().saved);
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), saved.getFullPathName());
+    EXPECT_EQ (panel().presetBrowser.getLabelText(), saved.getFileNameWithoutExtension());
+    EXPECT_EQ (processor().getPresetName(), saved.getFullPathName());
+}
+
+const TypedNameCase typedNames[] = {
+    { "NoExtension", "Typed", "Typed.qxp" },
+    { "WithExtension", "Typed.qxp", "Typed.qxp" },
+    { "UpperCaseExtension", "Typed.QXP", "Typed.qxp" },
+    { "OtherExtension", "Typed.v2", "Typed.v2.qxp" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Names, TypedName, ::testing::ValuesIn (typedNames),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetActions, TypedNameOfAnExistingPresetAsksBeforeReplacingIt)
+{
+    const auto existing = presetFolder().getChildFile ("User/Old.qxp");
+    existing.getParentDirectory().createDirectory();
+    ASSERT_TRUE (existing.replaceWithText ("<old/>"));
+    const auto before = processor().getPresetName();
+
+    fakeDialog (existing.withFileExtension ({}).getFullPathName());
+
+    // Cancel keeps the old file and changes nothing.
+    saveThroughDialog();
+    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "A preset named \"Old\" already exists. Replace it?");
+    ASSERT_TRUE (answerAlert (*question, "Cancel"));
+
+    EXPECT_EQ (existing.loadFileAsString(), "<old/>");
+    EXPECT_EQ (filesUnder (existing.getParentDirectory()).joinIntoString ("|"), "Old.qxp");
+    EXPECT_EQ (processor().getPresetName(), before);
+
+    // OK replaces it.
+    saveThroughDialog();
+    question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_TRUE (quenzil::PresetFile::hasMarker (existing, quenzil::PresetFile::loadMarker));
+    EXPECT_EQ (filesUnder (existing.getParentDirectory()).joinIntoString ("|"), "Old.qxp");
+    EXPECT_EQ (processor().getPresetName(), existing.getFullPathName());
+    EXPECT_EQ (panel().presetBrowser.getLabelText(), "Old");
+}
+
+TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorWasReopenedWritesNothing)
+{
+    const auto existing = presetFolder().getChildFile ("User/Old.qxp");
+    existing.getParentDirectory().createDirectory();
+    ASSERT_TRUE (existing.replaceWithText ("<old/>"));
+
+    fakeDialog (existing.withFileExtension ({}).getFullPathName());
+    saveThroughDialog();
+    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
+    ASSERT_NE (question, nullptr);
+
+    fixture.closeEditor();
+    pumpPending();
+    openEditor();
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_EQ (existing.loadFileAsString(), "<old/>");
+    EXPECT_NE (processor().getPresetName(), existing.getFullPathName());
+}
+
+TEST_F (PresetActions, FailedWriteShowsTheFailureBoxAndChangesNothing)
+{
+    const auto current = plantPreset ("Mine/Current.qxp");
+    select (current);
+    processor().setPresetName (current.getFullPathName());
+
+    // A folder that cannot be made: a file of that name is in the way (this holds even
+    // for a user whom permissions do not stop).
+    const auto blocker = fixture.dataFolder.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    fakeDialog (blocker.getChildFile ("Lost.qxp").getFullPathName());
+    saveThroughDialog();
+
+    auto* failure = waitForAlertWindow (zarvex::texts::savePresetFailedTitle);
+    ASSERT_NE (failure, nullptr);
+    EXPECT_EQ (messageOf (*failure), quenzil::PresetFile::saveFailureText);
+
+    EXPECT_EQ (processor().getPresetName(), current.getFullPathName());
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), current.getFullPathName());
+    EXPECT_EQ (panel().presetBrowser.getLabelText(), "Current");
+    EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+
+    EXPECT_TRUE (answerAlert (*failure, "OK"));
+}
+
+//==============================================================================
+class PresetDelete : public PresetActions
+{
+protected:
+    PresetDelete()
+    {
+        keep = plantPreset ("Keep.qxp");
+        doomed = plantPreset ("Doomed.qxp");
+        trashFolder().createDirectory();
+        select (doomed);
+        processor().setPresetName (doomed.getFullPathName());
+    }
+
+    /** Clicks Delete and returns the question once it shows. */
+    juce::AlertWindow* askToDelete()
+    {
+        click (panel().deletePresetButton);
+        return waitForAlertWindow (zarvex::texts::deletePresetTitle);
+    }
+
+    juce::File keep, doomed;  // two presets; the second is selected
+};
+
+TEST_F (PresetDelete, OkMovesThePresetToTheTrashAndTheBrowserDropsItAfterTheDeferredRebuild)
+{
+    auto& browser = panel().presetBrowser;
+    ASSERT_EQ (menuTexts (browser.getMenu()).joinIntoString ("|"), "Doomed|Keep|Open presets folder");
+
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete Doomed?");
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_FALSE (doomed.exists());
+    EXPECT_TRUE (keep.existsAsFile());
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), "Doomed.qxp");
+    EXPECT_TRUE (quenzil::PresetFile::hasMarker (trashFolder().getChildFile ("Doomed.qxp"), quenzil::PresetFile::loadMarker));
+
+    // The selection goes at once; the menu still lists the file until the rebuild.
+    EXPECT_EQ (browser.getCurrentPresetPath(), juce::String());
+    EXPECT_TRUE (menuTexts (browser.getMenu()).contains ("Doomed"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! menuTexts (browser.getMenu()).contains ("Doomed"); }));
+    EXPECT_EQ (menuTexts (browser.getMenu()).joinIntoString ("|"), "Keep|Open presets folder");
+
+    EXPECT_EQ (processor().getPresetName(), doomed.getFullPathName());
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+}
+
+TEST_F (PresetDelete, CancelKeepsThePreset)
+{
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (answerAlert (*question, "Cancel"));
+
+    EXPECT_TRUE (doomed.existsAsFile());
+    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
+    EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
+}
+
+TEST_F (PresetDelete, WithoutATrashFolderTheFailureIsShownAndThePresetStays)
+{
+    ASSERT_TRUE (homeFolder().getChildFile (".local").deleteRecursively());
+
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    auto* failure = waitForAlertWindow (zarvex::texts::deletePresetFailedTitle);
+    ASSERT_NE (failure, nullptr);
+    EXPECT_EQ (messageOf (*failure), zarvex::texts::deletePresetFailedText);
+
+    EXPECT_TRUE (doomed.existsAsFile());
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
+    EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
+
+    EXPECT_TRUE (answerAlert (*failure, "OK"));
+}
+
+TEST_F (PresetDelete, TheOlderTrashFolderIsUsedWhenItExists)
+{
+    const auto oldTrash = homeFolder().getChildFile (".Trash");
+    ASSERT_TRUE (oldTrash.createDirectory());
+
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_FALSE (doomed.exists());
+    EXPECT_EQ (filesUnder (oldTrash).joinIntoString ("|"), "Doomed.qxp");
+}
+
+TEST_F (PresetDelete, WithNoPresetSelectedTheQuestionNamesNoneAndOkMovesNothing)
+{
+    // An editor opened on an instance without a current preset.
+    fixture.closeEditor();
+    processor().setPresetName ({});
+    openEditor();
+    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), juce::String());
+
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete ?");
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_TRUE (doomed.existsAsFile());
+    EXPECT_TRUE (keep.existsAsFile());
+    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+}
+
+TEST_F (PresetDelete, AnswerAfterTheEditorWasReopenedTouchesNothing)
+{
+    auto* question = askToDelete();
+    ASSERT_NE (question, nullptr);
+
+    // The host closes the editor and opens a new one (which shows the same preset, and
+    // is likely made where the old panel was); the old question still reaches neither.
+    fixture.closeEditor();
+    pumpPending();
+    openEditor();
+    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
+
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_TRUE (doomed.existsAsFile());
+    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+    EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
+}
+} // namespace
