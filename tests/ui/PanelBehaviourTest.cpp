@@ -105,6 +105,15 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         pumpPending();
         mouse.reset();
+
+        // JUCE's mouse keeps its last position after the window goes: parked off the
+        // screen, it cannot enter a window that a later test opens under it.
+        if (fixture.editor != nullptr)
+            if (auto* peer = fixture.editor->getPeer())
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                        peer->globalToLocal (juce::Point<float> (-10000.0f, -10000.0f)), {},
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     ZarvexAudioProcessor& processor() { return fixture.makeProcessor(); }
