@@ -19,6 +19,12 @@
 #include <limits>
 #include <random>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace zarvex::test::vst2
 {
 namespace
@@ -36,6 +42,109 @@ void fill (PlanarAudio& audio, const Signal& signal, long firstFrame, int frames
         for (int i = 0; i < frames; ++i)
             audio.channel (c)[i] = signal (c, firstFrame + i);
 }
+
+/** Freezes a thread in the middle of its own work: a timer sends that very thread a
+    signal whose handler waits on a pipe. A thread that is not running when the timer
+    expires is frozen where it goes on, so the freeze lands in its own code whatever the
+    load of the machine. One thread at a time. */
+class ThreadFreezer
+{
+public:
+    ThreadFreezer()
+    {
+        if (pipe (fds) != 0)
+            fds[0] = fds[1] = -1;
+
+        instance = this;
+        struct sigaction action {};
+        action.sa_handler = &ThreadFreezer::holdHere;
+        sigemptyset (&action.sa_mask);
+        sigaction (SIGUSR2, &action, &previousAction);
+    }
+
+    ~ThreadFreezer()
+    {
+        sigaction (SIGUSR2, &previousAction, nullptr);
+        instance = nullptr;
+
+        for (int fd : fds)
+            if (fd >= 0)
+                close (fd);
+    }
+
+    /** On the thread to freeze: stop it after this time. */
+    bool arm (std::chrono::microseconds delay)
+    {
+        if (! timerCreated)
+        {
+            struct sigevent event {};
+            event.sigev_notify = SIGEV_THREAD_ID;
+            event.sigev_signo = SIGUSR2;
+            event._sigev_un._tid = (pid_t) syscall (SYS_gettid); // sigev_notify_thread_id, which glibc 2.36 does not spell out
+            timerCreated = fds[0] >= 0 && timer_create (CLOCK_MONOTONIC, &event, &timer) == 0;
+        }
+
+        struct itimerspec when {};
+        when.it_value.tv_sec = (time_t) (delay.count() / 1000000);
+        when.it_value.tv_nsec = (long) (delay.count() % 1000000) * 1000 + 1;
+        return timerCreated && timer_settime (timer, 0, &when, nullptr) == 0;
+    }
+
+    /** On the same thread: no freeze after this. */
+    void disarm()
+    {
+        if (! timerCreated)
+            return;
+
+        struct itimerspec never {};
+        timer_settime (timer, 0, &never, nullptr);
+    }
+
+    /** On the same thread, when it is done. */
+    void release()
+    {
+        if (timerCreated)
+            timer_delete (timer);
+
+        timerCreated = false;
+    }
+
+    bool isFrozen() const noexcept { return frozen.load(); }
+
+    /** Lets the frozen thread go on. */
+    void thaw()
+    {
+        frozen = false;
+        const char go = 1;
+        [[maybe_unused]] const auto written = write (fds[1], &go, 1);
+    }
+
+    std::atomic<bool> insideWork { false }; // raised by the frozen thread around its work
+    bool frozenInsideWork = false;          // insideWork when the last freeze took hold
+
+private:
+    static void holdHere (int)
+    {
+        const int savedErrno = errno;
+        auto* self = instance.load();
+        self->frozenInsideWork = self->insideWork.load();
+        self->frozen = true;
+
+        char go = 0;
+        while (read (self->fds[0], &go, 1) < 0 && errno == EINTR)
+        {
+        }
+
+        errno = savedErrno;
+    }
+
+    static inline std::atomic<ThreadFreezer*> instance { nullptr };
+    int fds[2] { -1, -1 };                // the pipe the frozen thread waits on
+    timer_t timer {};                     // timer that signals the frozen thread
+    bool timerCreated = false;            // timer exists
+    std::atomic<bool> frozen { false };   // the handler has taken hold
+    struct sigaction previousAction {};   // restored when the freezer goes
+};
 
 /** A state chunk of the plug-in with its oversampling factor replaced. */
 std::vector<char> withOversampling (const std::vector<char>& chunk, int factor)
@@ -290,9 +399,11 @@ TEST (Vst2RawAudio, HostBypassSwitchesWithoutAClick)
 TEST (Vst2RawAudio, RestoringA16xStateNeverHoldsUpTheAudioThread)
 {
     // A host restores a state (here with 16x oversampling) on another thread while it
-    // plays blocks of 64 frames, 1.33 ms each at 48 kHz. The plug-in may play silence
-    // meanwhile, but a block must never wait for the restore: with the host's own
-    // bookkeeping in its callbacks that would be a dropout for the whole host.
+    // plays blocks. The plug-in may play silence meanwhile, but a block must never wait
+    // for the restore: with the host's own bookkeeping in its callbacks that would be a
+    // dropout for the whole host. So the restoring thread is frozen at arbitrary moments
+    // of its work, and blocks must go on while it stands still. Block durations would
+    // say the same only on an idle machine.
     RawEffect e;
     ASSERT_TRUE (e.isValid());
     e.resume (48000.0f, 64);
@@ -300,23 +411,26 @@ TEST (Vst2RawAudio, RestoringA16xStateNeverHoldsUpTheAudioThread)
     const auto chunk = withOversampling (e.getChunk (false), 16);
     e.setChunk (chunk, false);
     hostLog().editCallbackMicroseconds = 50;
+
     using Clock = std::chrono::steady_clock;
-    using Span = std::pair<Clock::time_point, Clock::time_point>;
-    std::vector<Span> blocks;
-    blocks.reserve (4000000);
+    ThreadFreezer freezer;
     std::atomic<bool> done { false };
     std::atomic<long> blocksDone { 0 };
 
     std::thread audio ([&]
     {
+        // Paced as a host's audio device asks for them, one block per 64 frames at 48 kHz;
+        // back to back whenever it falls behind.
         PlanarAudio in (2, 64, 0.2f), out (2, 64);
+        const auto period = std::chrono::microseconds (1333);
+        auto next = Clock::now();
 
-        while (! done.load() && blocks.size() < blocks.capacity())
+        while (! done.load())
         {
-            const auto start = Clock::now();
             e.process (in.channels(), out.channels(), 64);
-            blocks.emplace_back (start, Clock::now());
             ++blocksDone;
+            next = std::max (next + period, Clock::now() - period);
+            std::this_thread::sleep_until (next);
         }
     });
 
@@ -324,51 +438,88 @@ TEST (Vst2RawAudio, RestoringA16xStateNeverHoldsUpTheAudioThread)
     while (blocksDone.load() < 100)
         std::this_thread::yield();
 
-    constexpr int restores = 40;
-    std::vector<Span> restoreSpans;
+    std::atomic<long> restoresStarted { 0 };
+    std::atomic<bool> timerWorks { true };
 
-    for (int i = 0; i < restores; ++i)
+    std::thread restorer ([&]
     {
-        const auto start = Clock::now();
-        e.setChunk (chunk, false);
-        restoreSpans.emplace_back (start, Clock::now());
+        std::mt19937 random (11);
+        auto restoreTime = std::chrono::microseconds (200);
 
-        // A few blocks between restores, as a host's state calls are never back to back.
-        const long seen = blocksDone.load();
-        while (blocksDone.load() < seen + 4)
+        while (! done.load())
+        {
+            const auto offset = std::uniform_int_distribution<long> (0, restoreTime.count()) (random);
+
+            if (! freezer.arm (std::chrono::microseconds (offset)))
+            {
+                timerWorks = false;
+                break;
+            }
+
+            ++restoresStarted;
+            const auto start = Clock::now();
+            freezer.insideWork.store (true);
+            e.setChunk (chunk, false);
+            freezer.insideWork.store (false);
+            freezer.disarm();
+            restoreTime = std::max (std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - start),
+                                    std::chrono::microseconds (1));
+
+            // A few blocks between restores, as a host's state calls are never back to back.
+            const long seen = blocksDone.load();
+            while (blocksDone.load() < seen + 4 && ! done.load())
+                std::this_thread::yield();
+        }
+
+        freezer.release();
+    });
+
+    constexpr int wantedFreezes = 40;
+    constexpr long blocksWhileFrozen = 3;
+    const auto patience = std::chrono::seconds (3);
+    int freezesInside = 0, stalls = 0;
+
+    while (timerWorks.load() && restoresStarted.load() < 4000 && freezesInside < wantedFreezes && stalls <= wantedFreezes / 10)
+    {
+        if (! freezer.isFrozen())
+        {
             std::this_thread::yield();
+            continue;
+        }
+
+        if (freezer.frozenInsideWork)
+        {
+            ++freezesInside;
+            const long seen = blocksDone.load();
+            const auto giveUp = Clock::now() + patience;
+
+            while (blocksDone.load() < seen + blocksWhileFrozen && Clock::now() < giveUp)
+                std::this_thread::yield();
+
+            if (blocksDone.load() < seen + blocksWhileFrozen)
+                ++stalls;
+        }
+
+        freezer.thaw();
     }
 
     done = true;
+
+    // A freeze that took hold after the loop ended goes on at once.
+    freezer.thaw();
+    restorer.join();
     audio.join();
     hostLog().editCallbackMicroseconds = 0;
 
-    // The blocks that ran while a restore did: a loaded machine may stretch any block,
-    // but only a block that waits for the restore is stretched for each one of them.
-    auto ms = [] (const Span& s) { return std::chrono::duration<double, std::milli> (s.second - s.first).count(); };
-    std::vector<double> restoreMs, overlappingMs;
+    std::cout << restoresStarted.load() << " restores, frozen " << freezesInside << " times inside one, blocks stood still "
+              << stalls << " times" << std::endl;
 
-    for (const auto& r : restoreSpans)
-    {
-        restoreMs.push_back (ms (r));
+    ASSERT_TRUE (timerWorks.load());
 
-        for (const auto& b : blocks)
-            if (b.first < r.second && r.first < b.second)
-                overlappingMs.push_back (ms (b));
-    }
-
-    ASSERT_FALSE (overlappingMs.empty());
-    std::sort (restoreMs.begin(), restoreMs.end());
-    const double medianRestoreMs = restoreMs[restoreMs.size() / 2];
-    const double longestBlockMs = *std::max_element (overlappingMs.begin(), overlappingMs.end());
-    const auto overOneMs = std::count_if (overlappingMs.begin(), overlappingMs.end(), [] (double m) { return m > 1.0; });
-
-    RecordProperty ("medianRestoreMs", std::to_string (medianRestoreMs));
-    RecordProperty ("longestBlockMs", std::to_string (longestBlockMs));
-    std::cout << overlappingMs.size() << " blocks beside " << restores << " restores (median " << medianRestoreMs
-              << " ms): longest " << longestBlockMs << " ms, " << overOneMs << " over 1 ms" << std::endl;
-
-    EXPECT_LE (overOneMs, restores / 10);
+    // Suspending processing takes the callback lock for an instant; a freeze may rarely
+    // land there. A restore that holds blocks up does so at nearly every freeze.
+    EXPECT_LE (stalls, wantedFreezes / 10);
+    EXPECT_GE (freezesInside, wantedFreezes / 2) << "too few freezes landed inside a restore to tell";
 }
 
 TEST (Vst2RawAudio, SuspendResumeCyclesAndProcessPrecision)
