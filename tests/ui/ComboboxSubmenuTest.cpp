@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "MenuOutline.h"
 #include "ToolkitTestSupport.h"
 
 #include "TestEnvironment.h"
@@ -15,47 +16,11 @@ using quenzil::ComboboxSubmenu;
 
 namespace
 {
-/** The menu as text, one line per entry: "[Folder]" for a sub-menu (its entries indented
-    below it), "id name" for an item, "*" after a ticked one, "greyed" after a disabled
-    one, "---" for a separator. */
-juce::StringArray outline (const juce::PopupMenu& menu, const juce::String& indent = {})
-{
-    juce::StringArray lines;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        const juce::String greyed (item.isEnabled ? "" : " greyed");
-
-        if (item.isSeparator)
-        {
-            lines.add (indent + "---");
-        }
-        else if (item.subMenu != nullptr)
-        {
-            lines.add (indent + "[" + item.text + "]" + greyed);
-            lines.addArray (outline (*item.subMenu, indent + "  "));
-        }
-        else
-        {
-            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : "") + greyed);
-        }
-    }
-
-    return lines;
-}
+juce::StringArray outline (const juce::PopupMenu& menu) { return menuOutlineWithIds (menu); }
 
 juce::String outlineText (const juce::PopupMenu& menu) { return "\n" + outline (menu).joinIntoString ("\n"); }
 
-juce::String lines (std::initializer_list<const char*> text)
-{
-    juce::StringArray all;
-
-    for (auto* line : text)
-        all.add (line);
-
-    return "\n" + all.joinIntoString ("\n");
-}
+juce::String lines (std::initializer_list<const char*> text) { return "\n" + joinedLines (text); }
 
 /** A browser in a panel on the display, over the preset folder of a fresh data folder. */
 class PresetBrowserTest : public ::testing::Test

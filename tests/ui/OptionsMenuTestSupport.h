@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "MenuOutline.h"
 #include "PanelTestSupport.h"
 
 #include "core/settings/SettingsKeys.h"
@@ -13,29 +14,10 @@
 
 namespace zarvex::test
 {
-/** The menu as text, one line per entry: "[Sub-menu]" with its entries indented below,
-    the item's text with " *" when ticked, " (disabled)" when greyed, "---" for a separator. */
-inline juce::StringArray menuOutline (const juce::PopupMenu& menu, const juce::String& indent = {})
+/** The menu as text: each entry's text, " (disabled)" after a greyed one. */
+inline juce::StringArray menuOutline (const juce::PopupMenu& menu)
 {
-    juce::StringArray lines;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        const juce::String disabled (item.isEnabled ? "" : " (disabled)");
-
-        if (item.isSeparator)
-            lines.add (indent + "---");
-        else if (item.subMenu != nullptr)
-        {
-            lines.add (indent + "[" + item.text + "]" + disabled);
-            lines.addArray (menuOutline (*item.subMenu, indent + "  "));
-        }
-        else
-            lines.add (indent + item.text + (item.isTicked ? " *" : "") + disabled);
-    }
-
-    return lines;
+    return menuOutline (menu, false, " (disabled)");
 }
 
 /** The entry reached by following the texts through the sub-menus, or null. */

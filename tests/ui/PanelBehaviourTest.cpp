@@ -3,6 +3,7 @@
 // editor's window: the refresh, gestures seen by the host, lamps and the meter switch,
 // presets picked from the top bar, locks, the randomizer, the schematic picture and the
 // edit boxes.
+#include "MenuOutline.h"
 #include "KnobTestSupport.h"
 #include "PanelTestSupport.h"
 
@@ -54,41 +55,9 @@ struct HostEar : public juce::AudioProcessorParameter::Listener
     JUCE_DECLARE_NON_COPYABLE (HostEar)
 };
 
-/** The menu as text, one line per entry: "[Folder]" for a sub-menu (its entries indented
-    below it), "id name" for an item, "*" after a ticked one, "greyed" after a disabled
-    one, "---" for a separator. */
-juce::StringArray outline (const juce::PopupMenu& menu, const juce::String& indent = {})
-{
-    juce::StringArray lines;
+juce::StringArray outline (const juce::PopupMenu& menu) { return menuOutlineWithIds (menu); }
 
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        const juce::String greyed (item.isEnabled ? "" : " greyed");
-
-        if (item.isSeparator)
-            lines.add (indent + "---");
-        else if (item.subMenu != nullptr)
-        {
-            lines.add (indent + "[" + item.text + "]" + greyed);
-            lines.addArray (outline (*item.subMenu, indent + "  "));
-        }
-        else
-            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isTicked ? " *" : "") + greyed);
-    }
-
-    return lines;
-}
-
-juce::String lines (std::initializer_list<const char*> text)
-{
-    juce::StringArray all;
-
-    for (auto* line : text)
-        all.add (line);
-
-    return all.joinIntoString ("\n");
-}
+juce::String lines (std::initializer_list<const char*> text) { return joinedLines (text); }
 
 juce::File presetRoot() { return SettingsStore ("Zarvex", "Brindlewax").getPresetFolder(); }
 

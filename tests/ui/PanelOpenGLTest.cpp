@@ -20,20 +20,6 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-double meanDifference (const juce::Image& a, const juce::Image& b, Rect area)
-{
-    double sum = 0.0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-
-    return sum / (3.0 * area.getWidth() * area.getHeight());
-}
-
 /** Writes maker-wide settings that keep the news off, with the given attributes added. */
 void writeMakerSettings (const PanelFixture& fixture, const juce::String& attributes)
 {

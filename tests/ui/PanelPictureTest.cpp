@@ -16,24 +16,6 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
-/** Mean difference per colour channel (0 to 255) of two pictures over an area. */
-double meanDifference (const juce::Image& a, const juce::Image& b, Rect area)
-{
-    double sum = 0.0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                 + std::abs (p.getBlue() - q.getBlue());
-        }
-    }
-
-    return sum / (3.0 * area.getWidth() * area.getHeight());
-}
-
 /** Mean brightness (0 to 1) of a picture over an area. */
 double meanBrightness (const juce::Image& image, Rect area)
 {

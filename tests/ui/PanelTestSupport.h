@@ -10,7 +10,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 #include <memory>
+
+/** Mean difference per colour channel (0 to 255) of two pictures over an area. */
+inline double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                 + std::abs (p.getBlue() - q.getBlue());
+        }
+    }
+
+    return sum / (3.0 * area.getWidth() * area.getHeight());
+}
 
 namespace zarvex::test
 {

@@ -2,46 +2,23 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "PanelSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace zarvex::test
 {
-/** Keeps X protocol errors from ending the test program. JUCE installs its own tolerant
-    X error handler only in stand-alone applications; in a plug-in (and in this program)
-    Xlib's default handler exits on the first error. Under a bare Xvfb there is no window
-    manager, so JUCE's queries of window-manager properties such as WM_STATE name atoms
-    that do not exist and fail with BadAtom, which says nothing about the code under test.
-    The library is the libX11 that JUCE loads at run time; it stays loaded, so the handler
-    set here is the one JUCE's display uses. */
+/** Keeps X protocol errors from ending the test program (see the snapshot library, whose
+    picture code the interface tests share). */
 inline void tolerateXErrors()
 {
-    static const bool installed = []
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-        auto* library = dlopen ("libX11.so.6", RTLD_LAZY);
-
-        if (library == nullptr)
-            return false;
-
-        const auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler"));
-
-        if (setErrorHandler != nullptr)
-            setErrorHandler ([] (void*, void*) { return 0; });
-
-        return setErrorHandler != nullptr;
-    }();
-
-    juce::ignoreUnused (installed);
+    snapshot::tolerateXErrors();
 }
 
 /** Holds the keyboard focus of the X display for this test program while it lives.

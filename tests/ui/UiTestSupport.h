@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PanelSnapshot.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -19,18 +21,7 @@ namespace zarvex::test
     condition's last answer. The bound is generous: it only limits a failing test. */
 inline bool pumpUntil (const std::function<bool()>& condition, int boundMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return condition();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
+    return snapshot::pumpUntil (condition, boundMs);
 }
 
 /** Runs every message that is already waiting, and those they post, without waiting for

@@ -39,9 +39,12 @@ bool pumpUntil (const std::function<bool()>& condition, int boundMs = 5000);
     pumpUntil, which polls): what an idle plug-in's message thread does. */
 void runMessageLoopFor (int milliseconds);
 
-/** Keeps X protocol errors from ending the program: under a bare X server (no window
-    manager) JUCE's window-manager queries fail harmlessly, and Xlib's default handler
-    would exit on them. */
+/** Keeps X protocol errors from ending the program. JUCE installs its own tolerant X error
+    handler only in stand-alone applications; in a plug-in (and in this program) Xlib's
+    default handler exits on the first error. Under a bare X server there is no window
+    manager, so JUCE's queries of window-manager properties such as WM_STATE name atoms
+    that do not exist and fail with BadAtom, harmlessly. The handler goes to the libX11
+    that JUCE loads at run time, which stays loaded. */
 void tolerateXErrors();
 
 /** True when JUCE found an X display to put windows on. */
