@@ -56,6 +56,23 @@ namespace
 
         return false;
     }
+
+    /** The window the plug-in maps inside parent, or 0 when none appears in time. */
+    Window waitForMappedChild (Display* display, TestHost& host, const abi::Plugin* plugin, Window parent)
+    {
+        Window child = 0;
+
+        waitForEvent (display, host, plugin, [&] (const XEvent& e)
+        {
+            if (e.type == MapNotify && e.xmap.event == parent)
+                child = e.xmap.window;
+
+            return child != 0;
+        });
+
+        return child;
+    }
+
     /** The product settings file in the data folder the test program gave the plug-in. */
     std::filesystem::path productSettingsFile()
     {
@@ -206,17 +223,8 @@ TEST_P (ClapGuiPanel, OpensAtTheStoredScaleResizesWithinTheLimitsAndClosesWhileP
         ASSERT_TRUE (gui->setParent (plugin, &window));
         ASSERT_TRUE (gui->show (plugin));
 
-        Window child = 0;
-        ASSERT_TRUE (waitForEvent (display, host, plugin, [&] (const XEvent& e)
-        {
-            if (e.type == MapNotify && e.xmap.event == parent)
-            {
-                child = e.xmap.window;
-                return true;
-            }
-
-            return false;
-        })) << "the panel appears inside the host window";
+        const Window child = waitForMappedChild (display, host, plugin, parent);
+        ASSERT_NE (child, 0u) << "the panel appears inside the host window";
 
         XWindowAttributes attributes {};
         ASSERT_NE (XGetWindowAttributes (display, child, &attributes), 0);
@@ -319,17 +327,8 @@ TEST (ClapGui, EmbedsTheEditorIntoTheHostWindow)
         ASSERT_TRUE (gui->setParent (plugin, &window));
         ASSERT_TRUE (gui->show (plugin));
 
-        Window child = 0;
-        ASSERT_TRUE (waitForEvent (display, host, plugin, [&] (const XEvent& e)
-        {
-            if (e.type == MapNotify && e.xmap.event == parent)
-            {
-                child = e.xmap.window;
-                return true;
-            }
-
-            return false;
-        })) << "the editor window appears inside the host window";
+        const Window child = waitForMappedChild (display, host, plugin, parent);
+        ASSERT_NE (child, 0u) << "the editor window appears inside the host window";
 
         XWindowAttributes attributes {};
         ASSERT_NE (XGetWindowAttributes (display, child, &attributes), 0);

@@ -46,6 +46,22 @@ bool idleUntilEvent (Display* display, const RawEffect& e, Accept&& accept)
     return false;
 }
 
+/** The window the editor maps inside the host's window, or 0 when none appears in time. */
+Window idleUntilMappedChild (Display* display, const RawEffect& e, Window parent)
+{
+    Window child = 0;
+
+    idleUntilEvent (display, e, [&] (const XEvent& ev)
+    {
+        if (ev.type == MapNotify && ev.xmap.event == parent)
+            child = ev.xmap.window;
+
+        return child != 0;
+    });
+
+    return child;
+}
+
 /** Plays blocks on a thread of its own while it lives, as a host's audio thread does;
     stopped and joined on every way out of a test, failed assertions included. */
 class BackgroundAudio
@@ -245,16 +261,8 @@ TEST_P (Vst2RawEditorPanel, OpensAtTheStoredScaleResizesWithinTheLimitsAndCloses
         BackgroundAudio audio (e, true);
         ASSERT_NE (e.dispatch (abi::effEditOpen, 0, 0, (void*) host.window), 0);
 
-        Window child = 0;
-        ASSERT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
-        {
-            if (ev.type == MapNotify && ev.xmap.event == host.window)
-            {
-                child = ev.xmap.window;
-                return true;
-            }
-            return false;
-        })) << "the panel appears inside the host window";
+        const Window child = idleUntilMappedChild (host.display, e, host.window);
+        ASSERT_NE (child, 0u) << "the panel appears inside the host window";
 
         XWindowAttributes attributes {};
         ASSERT_NE (XGetWindowAttributes (host.display, child, &attributes), 0);
@@ -345,16 +353,8 @@ TEST (Vst2RawEditor, OpensIntoTheHostWindowRepeatedly)
 
             ASSERT_NE (e.dispatch (abi::effEditOpen, 0, 0, (void*) host.window), 0);
 
-            Window child = 0;
-            ASSERT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
-            {
-                if (ev.type == MapNotify && ev.xmap.event == host.window)
-                {
-                    child = ev.xmap.window;
-                    return true;
-                }
-                return false;
-            })) << "the editor window appears inside the host window";
+            const Window child = idleUntilMappedChild (host.display, e, host.window);
+            ASSERT_NE (child, 0u) << "the editor window appears inside the host window";
 
             XWindowAttributes attributes {};
             ASSERT_NE (XGetWindowAttributes (host.display, child, &attributes), 0);

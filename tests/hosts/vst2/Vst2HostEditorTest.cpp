@@ -13,6 +13,52 @@
 
 namespace zarvex::test::vst2
 {
+namespace
+{
+/** A quiet sine processed block after block on its own thread, as a host's audio device
+    does, until stop() or the end of the scope (failed assertions included). */
+class BackgroundAudio
+{
+public:
+    explicit BackgroundAudio (juce::AudioProcessor& p)
+        : thread ([this, &p]
+          {
+              juce::AudioBuffer<float> buffer (2, 256);
+              juce::MidiBuffer midi;
+
+              while (! stopping.load())
+              {
+                  for (int c = 0; c < 2; ++c)
+                      for (int i = 0; i < 256; ++i)
+                          buffer.setSample (c, i, 0.1f * std::sin (0.02f * (float) i));
+                  p.processBlock (buffer, midi);
+                  if (! isFinite (buffer))
+                      clean = false;
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~BackgroundAudio() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> clean { true }; // every block came out finite
+    std::atomic<int> blocks { 0 };    // blocks processed so far
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+} // namespace
+
 TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
 {
     if (! hasX11Display())
@@ -25,30 +71,7 @@ TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
     ASSERT_TRUE (p.hasEditor());
     p.prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stopAudio { false }, audioClean { true };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stopAudio.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.1f * std::sin (0.02f * (float) i));
-            p.processBlock (buffer, midi);
-            if (! isFinite (buffer))
-                audioClean = false;
-        }
-    });
-
-    // Stops the audio on every way out, failed assertions included.
-    struct AudioStopper
-    {
-        std::atomic<bool>& stop;
-        std::thread& thread;
-        ~AudioStopper() { stop = true; if (thread.joinable()) thread.join(); }
-    } stopper { stopAudio, audio };
+    BackgroundAudio audio (p);
 
     for (int round = 0; round < 3; ++round)
     {
@@ -79,9 +102,8 @@ TEST (Vst2HostEditor, OpensAndClosesRepeatedlyWhileProcessing)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    stopAudio = true;
-    audio.join();
-    EXPECT_TRUE (audioClean.load());
+    audio.stop();
+    EXPECT_TRUE (audio.clean.load());
     p.releaseResources();
 }
 TEST (Vst2HostEditor, OpensAtTheStoredScaleWhileProcessing)
@@ -107,31 +129,7 @@ TEST (Vst2HostEditor, OpensAtTheStoredScaleWhileProcessing)
     auto& p = *plugin.instance;
     p.prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stopAudio { false }, audioClean { true };
-    std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stopAudio.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.1f * std::sin (0.02f * (float) i));
-            p.processBlock (buffer, midi);
-            if (! isFinite (buffer))
-                audioClean = false;
-            ++blocks;
-        }
-    });
-
-    struct AudioStopper
-    {
-        std::atomic<bool>& stop;
-        std::thread& thread;
-        ~AudioStopper() { stop = true; if (thread.joinable()) thread.join(); }
-    } stopper { stopAudio, audio };
+    BackgroundAudio audio (p);
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
@@ -148,10 +146,9 @@ TEST (Vst2HostEditor, OpensAtTheStoredScaleWhileProcessing)
         editor.reset();
     }
 
-    stopAudio = true;
-    audio.join();
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_TRUE (audioClean.load());
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_TRUE (audio.clean.load());
     p.releaseResources();
 }
 } // namespace zarvex::test::vst2
