@@ -836,14 +836,6 @@ protected:
         return file;
     }
 
-    juce::String storedPresetName()
-    {
-        juce::MemoryBlock state;
-        processor().getStateInformation (state);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        return xml != nullptr ? xml->getStringAttribute ("Preset") : juce::String ("(no state)");
-    }
-
     /** The label, the loaded Mix and the stored preset name all stand for one preset. */
     void expectCurrent (const juce::File& preset, float mix)
     {
@@ -852,7 +844,13 @@ protected:
         EXPECT_EQ (fixture.panel().presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
         EXPECT_NEAR (processor().mixParam->getValue(), mix, 1.0e-6f);
         EXPECT_EQ (processor().getPresetName(), preset.getFullPathName());
-        EXPECT_EQ (storedPresetName(), preset.getFullPathName());
+
+        // What the host stores with its project.
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        const auto stored = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getStringAttribute ("Preset"), preset.getFullPathName());
     }
 
     DesktopHost host { 1000, 330, DesktopHost::Focus::keyboard };  // the host's window
