@@ -231,11 +231,12 @@ juce::Result ZarvexAudioProcessor::savePresetFile (const juce::File& file)
 {
     const auto xml = createSettingsXml();
 
-    // writeTo goes through a temporary file next to the target and renames it, so a
-    // write that fails leaves an existing preset untouched and no empty file behind.
+    // The document goes through a temporary file next to the target, so a write that
+    // fails leaves an existing preset untouched and no empty file behind.
     file.getParentDirectory().createDirectory();
 
-    if (! xml->writeTo (file, {}) || ! quenzil::PresetFile::hasMarker (file, quenzil::PresetFile::saveMarker))
+    if (! quenzil::PresetFile::writeDocument (*xml, file)
+        || ! quenzil::PresetFile::hasMarker (file, quenzil::PresetFile::saveMarker))
         return juce::Result::fail (quenzil::PresetFile::saveFailureText);
 
     return juce::Result::ok();
@@ -248,12 +249,14 @@ void ZarvexAudioProcessor::loadPresetFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    const juce::File file (path);
+    // Refused like an unreadable file: one without the marker, and one too large to be
+    // a preset, which is never read.
+    const auto text = quenzil::PresetFile::readForLoading (juce::File (path));
 
-    if (! quenzil::PresetFile::hasMarker (file, quenzil::PresetFile::loadMarker))
+    if (text.isEmpty())
         return;
 
-    const auto xml = quenzil::SafeXml::parseFile (file);
+    const auto xml = quenzil::SafeXml::parseText (text);
     loadSettingsXml (xml.get(), true);
 }
 

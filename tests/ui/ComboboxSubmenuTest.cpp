@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MenuOutline.h"
+#include "PanelTestSupport.h"
 #include "ToolkitTestSupport.h"
 
 #include "TestEnvironment.h"
@@ -541,20 +542,49 @@ TEST (PresetBrowserLook, ShowsTheNameInALightCentredLabelUnderAPointingHand)
 
 namespace
 {
-TEST_F (PresetBrowserTest, StopsListingPresetsBeforeAnIdCouldReachTheFolderItem)
+/** Creates empty files quickly (no JUCE stream per file). */
+void createEmptyFiles (const juce::File& folder, const juce::String& prefix, int count)
 {
-    // Ten links to one folder of 10000 presets, then two presets of the root's own: more
-    // than the 99998 that can be addressed.
-    const auto many = folder.getFolder().getChildFile ("many");
-    many.createDirectory();
+    folder.createDirectory();
 
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const auto fd = ::open (many.getChildFile ("m" + juce::String (i).paddedLeft ('0', 5) + ".qxp").getFullPathName().toRawUTF8(),
+        const auto fd = ::open (folder.getChildFile (prefix + juce::String (i).paddedLeft ('0', 5) + ".qxp")
+                                    .getFullPathName().toRawUTF8(),
                                 O_CREAT | O_WRONLY, 0644);
         ASSERT_GE (fd, 0);
         ::close (fd);
     }
+}
+
+/** What a menu holds, counted through all its sub-menus. */
+struct MenuCounts
+{
+    explicit MenuCounts (const juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.subMenu != nullptr)
+                subMenus.add (item.text);
+            else if (item.itemID == ComboboxSubmenu::openFolderItemId)
+                ++folderItems;
+            else if (item.itemID > 0)
+                presets.add (item.text);
+        }
+    }
+
+    juce::StringArray subMenus;   // names of every sub-menu
+    juce::StringArray presets;    // texts of every preset item
+    int folderItems = 0;          // "Open presets folder" items
+};
+
+TEST_F (PresetBrowserTest, ManyLinksToOneFolderListItOnceAndThePresetsStopAtTheBound)
+{
+    // Ten links to one folder of 6000 presets, and two presets of the root's own.
+    const auto many = folder.getFolder().getChildFile ("many");
+    createEmptyFiles (many, "m", 6000);
 
     for (int i = 0; i < 10; ++i)
         link ("L" + juce::String (i), many.getFullPathName());
@@ -563,34 +593,311 @@ TEST_F (PresetBrowserTest, StopsListingPresetsBeforeAnIdCouldReachTheFolderItem)
     plant ("r2.qxp");
 
     browser.rebuildMenu (false);
+    const MenuCounts counts (browser.getMenu());
 
-    int presets = 0, folderItems = 0, highestPresetId = 0;
-    juce::StringArray rootItems;
+    // The root's own presets are found first, then the folder's until the bound.
+    EXPECT_EQ (counts.subMenus, juce::StringArray ({ "many" }));
+    EXPECT_EQ (counts.presets.size(), ComboboxSubmenu::maxListedPresets);
+    EXPECT_TRUE (counts.presets.contains ("r1"));
+    EXPECT_TRUE (counts.presets.contains ("r2"));
+    EXPECT_TRUE (counts.presets.contains ("m04997"));
+    EXPECT_FALSE (counts.presets.contains ("m04998"));
+    EXPECT_EQ (counts.folderItems, 1);
+    EXPECT_EQ (browser.getNextId(), ComboboxSubmenu::maxListedPresets + 1);
 
-    for (juce::PopupMenu::MenuItemIterator it (browser.getMenu(), true); it.next();)
-    {
-        const auto id = it.getItem().itemID;
-
-        if (id == ComboboxSubmenu::openFolderItemId)
-            ++folderItems;
-        else if (id > 0 && it.getItem().subMenu == nullptr)
-            ++presets, highestPresetId = juce::jmax (highestPresetId, id);
-    }
-
-    for (juce::PopupMenu::MenuItemIterator it (browser.getMenu()); it.next();)
-        rootItems.add (it.getItem().text);
-
-    EXPECT_EQ (presets, 99998);
-    EXPECT_EQ (highestPresetId, 99998);
-    EXPECT_EQ (folderItems, 1);
-    EXPECT_EQ (browser.getNextId(), 99999);
-    EXPECT_FALSE (rootItems.contains ("r1"));
-    EXPECT_EQ (rootItems[rootItems.size() - 1], "Open presets folder");
-
-    // Stepping back from nothing lands on the last preset, never on the folder item.
+    // Stepping back from nothing lands on the last preset, the root's own last one.
     browser.previousPreset();
-    EXPECT_EQ (browser.getCurrentPresetPath(), many.getChildFile ("m09997.qxp").getFullPathName());
+    EXPECT_EQ (browser.getCurrentPresetPath(), path ("r2.qxp"));
     EXPECT_EQ (deliveredChanges(), 1);
     EXPECT_TRUE (opener.getRuns().isEmpty());
+}
+
+TEST_F (PresetBrowserTest, FoldersReachedByTwoLinksEachAreListedOnce)
+{
+    // A chain of folders, each holding one preset and two links to the next: every level
+    // doubles the ways down, so a scan that goes every way lists each folder 2^level times.
+    const auto chain = folder.getFolder().getChildFile ("chain");
+    const int folders = 17;
+
+    for (int i = 1; i <= folders; ++i)
+    {
+        const auto f = chain.getChildFile ("f" + juce::String (i));
+        f.createDirectory();
+        f.getChildFile ("p" + juce::String (i) + ".qxp").replaceWithText ("<preset/>");
+    }
+
+    for (int i = 0; i < folders; ++i)
+    {
+        const auto from = i == 0 ? presetRoot() : chain.getChildFile ("f" + juce::String (i));
+        const auto to = chain.getChildFile ("f" + juce::String (i + 1)).getFullPathName();
+
+        for (auto* name : { "a", "b" })
+            ASSERT_EQ (symlink (to.toRawUTF8(), from.getChildFile (name).getFullPathName().toRawUTF8()), 0);
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    browser.rebuildMenu (false);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    // Sixteen levels below the root are scanned: f1 to f16, once each, one inside the other.
+    const MenuCounts counts (browser.getMenu());
+    juce::StringArray expectedFolders, expectedPresets;
+
+    for (int i = 1; i <= ComboboxSubmenu::maxFolderDepth; ++i)
+    {
+        expectedFolders.add ("f" + juce::String (i));
+        expectedPresets.add ("p" + juce::String (i));
+    }
+
+    auto presets = counts.presets;
+    presets.sortNatural();
+    EXPECT_EQ (counts.subMenus, expectedFolders);
+    EXPECT_EQ (presets, expectedPresets);
+
+    // Only a bound against hanging: the scan takes a few milliseconds.
+    EXPECT_LT (elapsedMs, 60000.0);
+}
+
+TEST_F (PresetBrowserTest, ALinkToTheWholeFileSystemIsScannedWithinTheBounds)
+{
+    // Sorted first, the link would use up the bounds if it were followed before the
+    // user's own folders.
+    link ("0-everything", "/");
+    const auto own = plant ("Pads/p1.qxp");
+    plant ("r1.qxp");
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    // Opening an editor whose preset is a file selects it with a scan of its own.
+    browser.setPresetName (own.getFullPathName(), false);
+
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+    const MenuCounts counts (browser.getMenu());
+
+    EXPECT_LT (counts.subMenus.size(), ComboboxSubmenu::maxScannedFolders);
+    EXPECT_LE (counts.presets.size(), ComboboxSubmenu::maxListedPresets);
+    EXPECT_TRUE (counts.subMenus.contains ("Pads"));
+    EXPECT_TRUE (counts.presets.contains ("r1"));
+    EXPECT_EQ (browser.getCurrentPresetPath(), own.getFullPathName());
+    EXPECT_EQ (browser.getLabelText(), "p1");
+
+    // A click opens the menu at once, and the menu comes back.
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (pumpUntil ([] { return findOpenMenu() == nullptr; }));
+
+    // Only a bound against hanging.
+    EXPECT_LT (elapsedMs, 60000.0);
+}
+
+TEST_F (PresetBrowserTest, MoreFoldersThanTheBoundAreLeftOutBeyondIt)
+{
+    for (int i = 0; i < ComboboxSubmenu::maxScannedFolders + 100; ++i)
+        presetRoot().getChildFile ("d" + juce::String (i).paddedLeft ('0', 4)).createDirectory();
+
+    plant ("r1.qxp");
+    browser.rebuildMenu (false);
+    const MenuCounts counts (browser.getMenu());
+
+    // The preset folder itself is the first folder scanned.
+    EXPECT_EQ (counts.subMenus.size(), ComboboxSubmenu::maxScannedFolders - 1);
+    EXPECT_EQ (counts.subMenus[0], "d0000");
+    EXPECT_EQ (counts.subMenus[counts.subMenus.size() - 1], "d0498");
+    EXPECT_EQ (counts.presets, juce::StringArray ({ "r1" }));
+}
+
+//==============================================================================
+struct VanishedCase
+{
+    const char* name;
+    const char* current;    // preset current before the step
+    bool next;              // nextPreset, else previousPreset
+    const char* afterwards; // the preset a second step in the same direction selects
+};
+
+class StepOverAVanishedPreset : public PresetSteps,
+                                public ::testing::WithParamInterface<VanishedCase> {};
+
+TEST_P (StepOverAVanishedPreset, ChangesNothingButTheMenuAndTheNextStepGoesOn)
+{
+    for (auto* name : { "A.qxp", "B.qxp", "C.qxp" })
+        plant (name);
+
+    browser.setPresetName (path (GetParam().current), false);
+    ASSERT_TRUE (presetRoot().getChildFile ("B.qxp").deleteFile());
+    const auto label = browser.getLabelText();
+
+    if (GetParam().next)
+        browser.nextPreset();
+    else
+        browser.previousPreset();
+
+    EXPECT_EQ (browser.getLabelText(), label);
+    EXPECT_EQ (browser.getCurrentPresetPath(), path (GetParam().current));
+    EXPECT_EQ (deliveredChanges(), 0);
+    EXPECT_EQ (outlineText (browser.getMenu()).replace (" *", ""), lines ({ "1 A", "2 C", "---", "99999 Open presets folder" }));
+    EXPECT_TRUE (outlineText (browser.getMenu()).contains (label + " *"));
+
+    walk ({ { GetParam().next, GetParam().afterwards } });
+}
+
+const VanishedCase vanishedCases[] = {
+    { "Next", "A.qxp", true, "C.qxp" },
+    { "Previous", "C.qxp", false, "A.qxp" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Steps, StepOverAVanishedPreset, ::testing::ValuesIn (vanishedCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+struct StaleMenuCase
+{
+    const char* name;
+    int downKeys;           // presses of the down key in the menu: item n of the menu as shown
+    const char* expected;   // preset selected afterwards, "" for none
+    int changes;            // change messages delivered
+};
+
+class ChoiceInAMenuRebuiltWhileOpen : public PresetBrowserTest,
+                                      public ::testing::WithParamInterface<StaleMenuCase> {};
+
+TEST_P (ChoiceInAMenuRebuiltWhileOpen, SelectsTheFileTheItemShowed)
+{
+    for (auto* name : { "A.qxp", "B.qxp", "C.qxp", "D.qxp" })
+        plant (name);
+
+    // B is deleted as the panel does it: the file goes, the rebuild waits a second.
+    browser.setPresetName (path ("B.qxp"), false);
+    ASSERT_TRUE (presetRoot().getChildFile ("B.qxp").deleteFile());
+    browser.rebuildMenu (true);
+
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+
+    // The rebuild runs while the menu still shows A, B, C and D.
+    ASSERT_TRUE (pumpUntil ([&] { return browser.getNextId() == 4; }));
+    ASSERT_NE (findOpenMenu(), nullptr);
+
+    for (int i = 0; i < GetParam().downKeys; ++i)
+        pressKeyInOpenMenu (juce::KeyPress::downKey);
+
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() == nullptr; }));
+    pumpPending();
+
+    const auto expected = juce::String (GetParam().expected);
+    EXPECT_EQ (browser.getCurrentPresetPath(), expected.isEmpty() ? juce::String() : path (expected));
+    EXPECT_EQ (deliveredChanges(), GetParam().changes);
+
+    if (expected.isNotEmpty())
+    {
+        EXPECT_EQ (browser.getLabelText(), juce::File (path (expected)).getFileNameWithoutExtension());
+    }
+
+    EXPECT_EQ (outlineText (browser.getMenu()).replace (" *", ""), lines ({ "1 A", "2 C", "3 D", "---", "99999 Open presets folder" }));
+}
+
+const StaleMenuCase staleMenuCases[] = {
+    { "ItemAfterTheDeletedOne", 3, "C.qxp", 1 },
+    { "LastItem", 4, "D.qxp", 1 },
+    { "TheDeletedItem", 2, "", 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Choices, ChoiceInAMenuRebuiltWhileOpen, ::testing::ValuesIn (staleMenuCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+/** The browser on a real panel over a real processor: what the label shows, what the
+    processor loaded and the preset name the host would store must name one file. */
+class PresetChoiceOnThePanel : public ::testing::Test
+{
+protected:
+    PresetChoiceOnThePanel()
+    {
+        fixture.makeProcessor();
+    }
+
+    ~PresetChoiceOnThePanel() override { fixture.closeEditor(); }
+
+    ZarvexAudioProcessor& processor() { return *fixture.processor; }
+    ZarvexPluginWindow& openPanel()
+    {
+        host.addAndMakeVisible (fixture.openEditor());
+        return fixture.panel();
+    }
+
+    /** A preset of the processor's present settings with Mix at the given value. */
+    juce::File writePreset (const juce::String& name, float mix)
+    {
+        auto xml = processor().createSettingsXml();
+        xml->setAttribute ("Mix", (double) mix);
+        const auto file = SettingsStore ("Zarvex", "Brindlewax").getPresetFolder().getChildFile (name);
+        EXPECT_TRUE (xml->writeTo (file, {}));
+        return file;
+    }
+
+    /** The label, the loaded Mix and the stored preset name all stand for one preset. */
+    void expectCurrent (const juce::File& preset, float mix)
+    {
+        pumpPending();
+        EXPECT_EQ (fixture.panel().presetBrowser.getLabelText(), preset.getFileNameWithoutExtension());
+        EXPECT_EQ (fixture.panel().presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
+        EXPECT_NEAR (processor().mixParam->getValue(), mix, 1.0e-6f);
+        EXPECT_EQ (processor().getPresetName(), preset.getFullPathName());
+
+        // What the host stores with its project.
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        const auto stored = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getStringAttribute ("Preset"), preset.getFullPathName());
+    }
+
+    DesktopHost host { 1000, 330, DesktopHost::Focus::keyboard };  // the host's window
+    PanelFixture fixture;                                          // processor, editor, data folder
+};
+
+TEST_F (PresetChoiceOnThePanel, NextOverAPresetDeletedOnDiskKeepsTheCurrentOneThenGoesOn)
+{
+    const auto a = writePreset ("A.qxp", 0.2f);
+    const auto b = writePreset ("B.qxp", 0.4f);
+    const auto c = writePreset ("C.qxp", 0.6f);
+    processor().loadPresetFile (a.getFullPathName());
+
+    auto& p = openPanel();
+    ASSERT_TRUE (b.deleteFile());
+
+    host.click (p.nextPresetButton, p.nextPresetButton.getLocalBounds().getCentre());
+    expectCurrent (a, 0.2f);
+
+    host.click (p.nextPresetButton, p.nextPresetButton.getLocalBounds().getCentre());
+    expectCurrent (c, 0.6f);
+}
+
+TEST_F (PresetChoiceOnThePanel, ChoiceInAMenuOpenedBeforeTheRebuildAfterADeleteLoadsTheItemShown)
+{
+    juce::Array<juce::File> presets;
+
+    for (int i = 0; i < 4; ++i)
+        presets.add (writePreset (juce::String::charToString ((juce::juce_wchar) ('A' + i)) + ".qxp", 0.2f * (float) (i + 1)));
+
+    processor().loadPresetFile (presets[1].getFullPathName());
+    auto& p = openPanel();
+
+    // B is deleted: the file goes, and the browser rebuilds a second later.
+    ASSERT_TRUE (presets[1].deleteFile());
+    p.presetBrowser.rebuildMenu (true);
+
+    host.click (p.presetBrowser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.presetBrowser.getNextId() == 4; }));
+
+    // C, the third item of the menu as it is shown.
+    for (int i = 0; i < 3; ++i)
+        pressKeyInOpenMenu (juce::KeyPress::downKey);
+
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() != presets[1].getFullPathName(); }));
+    expectCurrent (presets[2], 0.6f);
 }
 } // namespace

@@ -33,7 +33,13 @@ const AddressCase addressCases[] = {
     { "NoHostButPath", "https:///etc/passwd", false },
     { "FileScheme", "file:///etc/passwd", false },
     { "Javascript", "javascript:alert(1)", false },
-    { "UpperCaseScheme", "HTTPS://example.com", false },
+    { "UpperCaseScheme", "HTTPS://example.com", true },
+    { "MixedCaseScheme", "hTtP://example.com/a", true },
+    { "UpperCaseSchemeNoHost", "HTTPS://", false },
+    { "UpperCaseSchemeNoHostButPath", "HTTP:///etc/passwd", false },
+    { "UpperCaseSchemeCommandSubstitution", "HTTPS://x/$(id)", false },
+    { "UpperCaseFileScheme", "FILE:///etc/passwd", false },
+    { "SchemeWithoutSlashes", "HTTPS:example.com", false },
     { "CommandSubstitution", "https://x/$(touch /tmp/owned)", false },
     { "Backquotes", "https://x/`id`", false },
     { "DoubleQuote", "https://x/\"; id; \"", false },
@@ -68,6 +74,21 @@ TEST_F (DesktopLauncherRun, GivesTheOpenerTheAddressAsOneArgument)
     ASSERT_EQ (runs.size(), 1);
     ASSERT_EQ (runs[0].size(), 2) << runs[0].joinIntoString ("|");
     EXPECT_EQ (runs[0][1], "https://www.brindlewax.com/a?b=1&c=2");
+}
+
+TEST_F (DesktopLauncherRun, WritesTheSchemeInLowerCaseAndLeavesTheRestAsItIs)
+{
+    ASSERT_TRUE (DesktopLauncher::openWebAddress ("HTTPS://Example.com/News?Id=A"));
+    ASSERT_TRUE (DesktopLauncher::openWebAddress ("Http://example.com/B"));
+
+    // The two openers run side by side and may record in either order.
+    juce::StringArray opened;
+
+    for (const auto& run : waitForRuns (2))
+        opened.add (run.joinIntoString ("|", 1));
+
+    opened.sort (false);
+    EXPECT_EQ (opened, juce::StringArray ({ "http://example.com/B", "https://Example.com/News?Id=A" }));
 }
 
 TEST_F (DesktopLauncherRun, RefusedAddressStartsNothingAndRunsNothing)

@@ -5,6 +5,9 @@
 #include "TestEnvironment.h"
 #include "core/presets/PresetFile.h"
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -84,23 +87,78 @@ TEST (PresetSave, MissingFoldersOnTheWayAreCreated)
     EXPECT_TRUE (file.existsAsFile());
 }
 
+TEST (PresetSave, NamesUpToTheFileSystemsLimitAreSavedAndLoadBack)
+{
+    ScopedDataFolder data;
+    ZarvexAudioProcessor source;
+    setParameterValues (source, otherValues);
+    const auto folder = presetFolderOf (source).getChildFile ("long");
+
+    // With the extension these take 244 to 255 bytes, the most a name may have.
+    for (const int length : { 240, 245, 250, 251 })
+    {
+        const auto file = folder.getChildFile (juce::String::repeatedString ("p", length) + ".qxp");
+        const auto result = source.savePresetFile (file);
+        ASSERT_TRUE (result.wasOk()) << length << ": " << result.getErrorMessage();
+
+        // Saved again over itself, as a user saving changes does.
+        ASSERT_TRUE (source.savePresetFile (file).wasOk()) << length;
+
+        ZarvexAudioProcessor target;
+        target.loadPresetFile (file.getFullPathName());
+        EXPECT_NEAR (target.mixParam->getValue(), otherValues[13], 1.0e-6f) << length;
+        EXPECT_EQ (target.getPresetName(), file.getFullPathName());
+    }
+
+    // Nothing but the presets stays behind.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+}
+
+/** Limits the size of the files this process may write while it lives; a write beyond
+    it fails (the signal the system sends with it is ignored meanwhile). */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};                        // the limit before
+    void (*previousHandler) (int) = nullptr;   // the signal's handler before
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
+};
+
 TEST (PresetSave, AFailedRewriteIsReportedAndKeepsTheOldPreset)
 {
     ScopedDataFolder data;
     ZarvexAudioProcessor processor;
-
-    // A preset under the longest name the file system takes: it can be read, but the
-    // temporary file beside it cannot be made, so saving over it fails while writing.
-    const auto folder = presetFolderOf (processor).getChildFile ("long");
-    const auto file = folder.getChildFile (juce::String::repeatedString ("p", 251) + ".qxp");
-    const auto shortName = folder.getChildFile ("Short.qxp");
-    ASSERT_TRUE (processor.savePresetFile (shortName).wasOk());
-    ASSERT_TRUE (shortName.moveFileTo (file));
+    const auto folder = presetFolderOf (processor).getChildFile ("rewrite");
+    const auto file = folder.getChildFile ("Kept.qxp");
+    ASSERT_TRUE (processor.savePresetFile (file).wasOk());
     const auto oldText = fileText (file);
-    ASSERT_TRUE (quenzil::PresetFile::hasMarker (file, quenzil::PresetFile::saveMarker));
 
     setParameterValues (processor, otherValues);
-    const auto result = processor.savePresetFile (file);
+    juce::Result result = juce::Result::ok();
+
+    {
+        // The new text cannot be written in full, as on a full disk.
+        const ScopedFileSizeLimit limit (64);
+        result = processor.savePresetFile (file);
+    }
+
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (result.getErrorMessage(), "The preset was not saved");
     EXPECT_EQ (fileText (file), oldText);
@@ -118,6 +176,10 @@ TEST (PresetSave, AnUnwritablePlaceIsReportedAndLeavesNothingBehind)
     std::vector<juce::File> targets { plainFile.getChildFile ("Inside.qxp"),
                                       folder.getChildFile (juce::String::repeatedString ("q", 256) + ".qxp") };
 
+    // A folder standing where the preset would go is not replaced.
+    const auto folderInTheWay = folder.getChildFile ("Taken.qxp");
+    ASSERT_TRUE (folderInTheWay.getChildFile ("inside").createDirectory());
+
     // Only an ordinary account is stopped by a read-only folder.
     const auto readOnly = folder.getChildFile ("read-only");
     ASSERT_TRUE (readOnly.createDirectory());
@@ -134,8 +196,21 @@ TEST (PresetSave, AnUnwritablePlaceIsReportedAndLeavesNothingBehind)
         EXPECT_FALSE (target.exists()) << target.getFullPathName();
     }
 
+    const auto result = processor.savePresetFile (folderInTheWay);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (folderInTheWay.getChildFile ("inside").isDirectory());
+
     readOnly.setReadOnly (false);
     EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // No temporary file is left in the preset folder.
+    juce::StringArray names;
+
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (child.getFileName());
+
+    names.sort (true);
+    EXPECT_EQ (names.joinIntoString ("|"), "not-a-folder|read-only|Taken.qxp");
 }
 
 //==============================================================================
@@ -245,7 +320,20 @@ struct NotAPresetCase
 {
     const char* name;
     std::string content; // written to the file; "<folder>" makes a folder, "<none>" nothing
+    off_t sparseSize = 0; // when set, the file is extended to this size by a hole, which costs no disk
 };
+
+/** A preset the loader would take, as text. */
+const std::string loadablePreset = std::string (xmlHeader) + "<Zarvex_SETTINGS Band1Mute=\"0\" Mix=\"0.9\" Noise=\"0.9\"/>\r\n";
+
+/** Extends a file to a size with a hole (zero bytes that take no disk). */
+void extendSparsely (const juce::File& file, off_t size)
+{
+    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (descriptor, 0);
+    EXPECT_EQ (::ftruncate (descriptor, size), 0);
+    ::close (descriptor);
+}
 
 class PresetNotLoadedTest : public ::testing::TestWithParam<NotAPresetCase> {};
 
@@ -262,6 +350,9 @@ TEST_P (PresetNotLoadedTest, ChangesNothingButThePresetName)
         ASSERT_TRUE (file.createDirectory());
     else if (content != "<none>")
         writeBytes (file, content);
+
+    if (GetParam().sparseSize > 0)
+        extendSparsely (file, GetParam().sparseSize);
 
     processor.loadPresetFile (file.getFullPathName());
 
@@ -285,8 +376,22 @@ INSTANTIATE_TEST_SUITE_P (
                          std::string (xmlHeader) + "<!DOCTYPE r [<!ENTITY n SYSTEM \"Init.qxp\">]>"
                              + "<Zarvex_SETTINGS Band1Mute=\"0\" Mix=\"0.9\" Noise=\"&n;\"/>" },
         NotAPresetCase { "MissingFile", "<none>" },
+        NotAPresetCase { "OneByteAboveTheSizeLimit", loadablePreset, quenzil::PresetFile::maxFileSize + 1 },
+        NotAPresetCase { "Huge", loadablePreset, (off_t) 300 * 1024 * 1024 },
         NotAPresetCase { "Folder", "<folder>" }),
     [] (const auto& param) { return std::string (param.param.name); });
+
+TEST (PresetLoad, AFileOfTheLargestSizeStillLoads)
+{
+    ScopedDataFolder data;
+    ZarvexAudioProcessor processor;
+    const auto file = presetFolderOf (processor).getChildFile ("Padded.qxp");
+    writeBytes (file, loadablePreset);
+    extendSparsely (file, quenzil::PresetFile::maxFileSize);
+
+    processor.loadPresetFile (file.getFullPathName());
+    EXPECT_NEAR (processor.mixParam->getValue(), 0.9f, 1.0e-6f);
+}
 
 TEST (PresetLoad, AttributesThatAreNotNumbersTakeDefaultsOrLimits)
 {

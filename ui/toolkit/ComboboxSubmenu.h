@@ -15,7 +15,9 @@ namespace quenzil
     Preset items are numbered 1, 2, 3... from the top of the menu down, depth first; the
     folder item always has the id 99999. When the user picks a preset, by the menu or by
     stepping, the browser shows it and sends a change message; the listener then loads
-    getCurrentPresetPath(). The browser only lists paths; it never opens a preset. */
+    getCurrentPresetPath(), which is always the file the label names. A pick of a file
+    that has gone meanwhile changes nothing but the menu. The browser only lists paths;
+    it never opens a preset. */
 class ComboboxSubmenu : public juce::Component,
                         public juce::ChangeBroadcaster,
                         public juce::Timer
@@ -52,7 +54,8 @@ public:
     /** Full path of the current item's preset file; empty when no item is current. */
     juce::String getCurrentPresetPath() const;
 
-    /** Receives the menu's result; does nothing once the browser is gone (null). */
+    /** Receives a menu result for the menu as the browser holds it now; does nothing once
+        the browser is gone (null). */
     static void presetMenuCallback (int result, ComboboxSubmenu* browser);
 
     // What the browser holds now, for its owner's checks and for tests.
@@ -64,26 +67,40 @@ public:
     static constexpr int openFolderItemId = 99999; // "Open presets folder"
     static constexpr int maxFolderDepth = 16;      // deepest sub-folder level scanned below the root
 
+    // Bounds of one scan of the preset tree, which folder links can make as large as the
+    // whole file system; what lies beyond them is left out of the menu.
+    static constexpr int maxScannedFolders = 500;     // folders listed, the root included
+    static constexpr int maxListedPresets = 5000;     // preset items
+    static constexpr int maxReadEntries = 100000;     // folder entries read
+
+    static_assert (maxListedPresets < openFolderItemId, "a preset id must never be the folder item's");
+
 private:
-    /** Clears and refills the menu. With a path to select, the first item with exactly
-        that path becomes current (0 when there is none); otherwise the current id stays. */
-    void buildMenu (const juce::String& pathToSelect = {});
+    /** Receives the result of a menu opened by a click, with the paths that menu showed:
+        a rebuild while it was open must not change what its items stand for. */
+    static void shownMenuCallback (int result, ComboboxSubmenu* browser, juce::StringArray shownPaths);
 
-    /** Adds the sub-folders of a folder to the target menu, each as a sub-menu holding its
-        own sub-folders and then its presets. Folders already on the path from the root
-        (reached again through a link) and folders deeper than maxFolderDepth are skipped. */
-    void addFolderToMenu (const juce::File& folder, juce::PopupMenu& target,
-                          juce::StringArray& foldersOnPath, const juce::String& pathToSelect);
+    /** Rebuilds the menu; the current item stays current by its path (its id may change),
+        or none is current when its file is no longer listed. */
+    void buildMenu();
 
-    /** Adds the ".qxp" files (lower-case extension) directly inside a folder as items, in
-        name order, while ids below the folder item's remain. */
-    void addPresetsToMenu (const juce::File& folder, juce::PopupMenu& target, const juce::String& pathToSelect);
+    /** Clears and refills the menu items and their paths from the preset folder, without
+        ticks; the current id is left alone. */
+    void rebuildItems();
 
-    /** Sorts files and folders by their whole names, naturally and ignoring case. */
-    static void sortPresetFiles (juce::Array<juce::File>& files);
+    /** Ticks the current item and no other. */
+    void tickCurrentItem();
 
-    /** Steps to item n as a menu choice would (folder item: shows the folder). */
-    void selectSteppedItem (int n);
+    /** Id of the first item with exactly this path; 0 when there is none. */
+    int idOf (const juce::String& path) const;
+
+    /** Path of item n; empty for an id without an item. */
+    juce::String pathOf (int id) const;
+
+    /** Selects an item as a menu choice or a step does. A path that no longer names a
+        listed file changes nothing but the menu, which is rebuilt; an empty path (no
+        item) clears the label. The listener hears of every selection made. */
+    void choose (int id, const juce::String& path);
 
     /** Builds the menu if it has never been built, so that a first click or step on a
         fresh browser finds the presets. */
@@ -99,7 +116,6 @@ private:
     int currentId = 0;               // id of the current item; outside 1 .. nextId - 1 for none, -1 while a deferred rebuild waits
     SettingsStore settings;          // names the product, to find its preset folder
     bool menuBuilt = false;          // true once the menu has been built
-    int foundId = 0;                 // during a build: id of the first item with the path to select
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };

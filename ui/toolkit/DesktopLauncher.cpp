@@ -2,6 +2,7 @@
 #include "DesktopLauncher.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,14 +10,28 @@
 
 namespace quenzil
 {
+namespace
+{
+/** Length of the "http://" or "https://" that starts an address, in any letter case
+    (schemes are case-insensitive); 0 for any other start. */
+int webSchemeLength (const juce::String& address)
+{
+    for (const char* scheme : { "https://", "http://" })
+        if (address.startsWithIgnoreCase (scheme))
+            return (int) std::strlen (scheme);
+
+    return 0;
+}
+} // namespace
+
 bool DesktopLauncher::isOpenableWebAddress (const juce::String& address)
 {
-    const bool https = address.startsWith ("https://");
+    const auto schemeLength = webSchemeLength (address);
 
-    if (! https && ! address.startsWith ("http://"))
+    if (schemeLength == 0)
         return false;
 
-    const auto rest = address.substring (https ? 8 : 7);
+    const auto rest = address.substring (schemeLength);
 
     if (rest.isEmpty() || rest.startsWithChar ('/'))
         return false;
@@ -30,7 +45,13 @@ bool DesktopLauncher::isOpenableWebAddress (const juce::String& address)
 
 bool DesktopLauncher::openWebAddress (const juce::String& address)
 {
-    return isOpenableWebAddress (address) && startOpener (address);
+    if (! isOpenableWebAddress (address))
+        return false;
+
+    // The opener picks its handler by the scheme as written; the lower-case form is the
+    // one every desktop registers.
+    const auto schemeLength = webSchemeLength (address);
+    return startOpener (address.substring (0, schemeLength).toLowerCase() + address.substring (schemeLength));
 }
 
 bool DesktopLauncher::openFolder (const juce::File& folder)

@@ -15,12 +15,14 @@ namespace quenzil
 */
 struct DesktopLauncher
 {
-    /** True for an absolute http or https address with a host, free of blanks, control
-        characters, quotes, backquotes, dollar signs and backslashes. */
+    /** True for an absolute http or https address (the scheme in any letter case) with a
+        host, free of blanks, control characters, quotes, backquotes, dollar signs and
+        backslashes. */
     static bool isOpenableWebAddress (const juce::String& address);
 
-    /** Opens a web address in the default browser; false (and nothing started) when the
-        address fails the check above or the opener could not be started. */
+    /** Opens a web address in the default browser, its scheme written in lower case;
+        false (and nothing started) when the address fails the check above or the opener
+        could not be started. */
     static bool openWebAddress (const juce::String& address);
 
     /** Shows an existing folder in the file manager; false when it is not an existing
