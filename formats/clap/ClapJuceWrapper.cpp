@@ -324,6 +324,7 @@ bool ClapJuceWrapper::activate (double rate, std::uint32_t minFrames, std::uint3
     }
 
     restartRequested.store (false);
+    resetPending.store (false); // prepareToPlay has just reset the processor
     active.store (true);
 
     // A latency that changed since the host was last told (while preparing, or while
@@ -375,10 +376,21 @@ void ClapJuceWrapper::reset()
     if (! active.load())
         return;
 
+    // A reconfiguration (an oversampling change, a state load) rewrites the filter and
+    // compressor states while processing is suspended, without holding the callback
+    // lock: clearing them meanwhile would race with it. Like a block, the reset then
+    // does not wait; it is carried out before the next block that runs.
     const juce::ScopedTryLock lock (processor->getCallbackLock());
 
-    if (lock.isLocked())
+    if (lock.isLocked() && ! processor->isSuspended())
+    {
+        resetPending.store (false);
         processor->reset();
+    }
+    else
+    {
+        resetPending.store (true);
+    }
 }
 
 //==============================================================================
@@ -540,6 +552,9 @@ void ClapJuceWrapper::renderSegment (const Process& p, std::uint32_t start, std:
 
             if (lock.isLocked() && ! processor->isSuspended())
             {
+                if (resetPending.exchange (false))
+                    processor->reset();
+
                 midi.clear();
                 processor->processBlock (block, midi);
             }

@@ -168,6 +168,7 @@ private:
     std::atomic<bool> active { false };                  // between activate and deactivate
     std::atomic<bool> activating { false };              // inside activate
     std::atomic<bool> processing { false };              // between start and stop processing
+    std::atomic<bool> resetPending { false };            // a reset that found the processor busy
     double sampleRate = 44100.0;                         // rate of the current activation
     std::uint32_t blockLimit = 0;                        // largest block handed to the processor
     int inputChannels = 0, outputChannels = 0;           // main bus layout of the activation
