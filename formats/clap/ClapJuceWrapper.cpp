@@ -2,6 +2,7 @@
 #include "formats/clap/ClapJuceWrapper.h"
 
 #include "formats/clap/ClapEditorHost.h"
+#include "formats/clap/ClapLiveInstances.h"
 #include "formats/clap/ClapMessageLoop.h"
 #include "core/settings/SafeXml.h"
 
@@ -138,12 +139,13 @@ ClapJuceWrapper::ClapJuceWrapper (const Host& h, const PluginDescriptor& descrip
     clapPlugin = makePluginCalls();
     clapPlugin.desc = &descriptor;
     clapPlugin.pluginData = this;
+    LiveInstances::add (&clapPlugin);
 }
 
 ClapJuceWrapper::~ClapJuceWrapper()
 {
-    magic = 0;
-    clapPlugin.pluginData = nullptr;
+    // From here on every call the host makes with this instance is refused.
+    LiveInstances::remove (&clapPlugin);
 
     guiDestroy();
 
@@ -169,11 +171,12 @@ ClapJuceWrapper::~ClapJuceWrapper()
 
 ClapJuceWrapper* ClapJuceWrapper::fromClapPlugin (const Plugin* plugin) noexcept
 {
-    if (plugin == nullptr || plugin->pluginData == nullptr)
+    // Nothing is read through a pointer before it is known to be one of ours: then it
+    // is the plug-in structure inside a live instance, which points back to it.
+    if (! LiveInstances::contains (plugin))
         return nullptr;
 
-    auto* wrapper = static_cast<ClapJuceWrapper*> (plugin->pluginData);
-    return wrapper->magic == liveMagic ? wrapper : nullptr;
+    return static_cast<ClapJuceWrapper*> (plugin->pluginData);
 }
 
 Id ClapJuceWrapper::paramIdForIdentifier (const juce::String& identifier) noexcept

@@ -138,12 +138,10 @@ private:
     void queueForHost (int index, std::uint32_t bits);
     void requestMainThreadCallback() const;
 
-    static constexpr std::uint64_t liveMagic = 0x5a61727665784341ull; // marks a live instance
     static constexpr std::uint32_t pendingValue = 1u << 0;           // value changed
     static constexpr std::uint32_t pendingBegin = 1u << 1;           // gesture began
     static constexpr std::uint32_t pendingEnd = 1u << 2;             // gesture ended
 
-    std::uint64_t magic = liveMagic;                     // cleared when destroyed
     const Host& host;                                    // the host, valid until destroy
     Plugin clapPlugin {};                                // what the host calls
 
