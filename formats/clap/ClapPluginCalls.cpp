@@ -2,7 +2,10 @@
 // The C face of an instance: every function the host may call, and the extension
 // tables that hold them. Each finds its instance among the live ones (refusing any
 // other pointer before reading through it), hands the call to the part that serves it
-// and lets no exception cross into the host.
+// and lets no exception cross into the host. The lookup takes no lock and allocates
+// nothing, so audio-thread entries check their pointer like all others; that the
+// instance then outlives the call is the host's part (it destroys an instance only on
+// its main thread, once the instance's audio-thread calls have ended).
 //
 // Each entry names the thread the host may call it on. Main-thread entries check it in
 // debug builds: the host's main thread is JUCE's message thread from the first init on

@@ -87,17 +87,8 @@ namespace
             { "process", [] (E e, P p)
               {
                   AudioIo io (2, 2, 64, false);
-                  EventList in;
-                  OutputList out;
-                  abi::Process block {};
-                  block.framesCount = 64;
-                  block.audioInputs = &io.inputBuffer;
-                  block.audioInputsCount = 1;
-                  block.audioOutputs = &io.outputBuffer;
-                  block.audioOutputsCount = 1;
-                  block.inEvents = in.get();
-                  block.outEvents = out.get();
-                  return e.calls.process (p, &block) == abi::processError && e.calls.process (p, nullptr) == abi::processError;
+                  return processBlockThrough (e.calls, p, io, 64) == abi::processError
+                         && e.calls.process (p, nullptr) == abi::processError;
               } },
             { "reset", [done] (E e, P p) { e.calls.reset (p); return done(); } },
             { "stop_processing", [done] (E e, P p) { e.calls.stopProcessing (p); return done(); } },

@@ -36,6 +36,25 @@ namespace
         return sum;
     }
 
+    /** Activates, starts processing and plays a signal; the compressors' memory of it. */
+    double playSignal (Fixture& f)
+    {
+        if (! f.activate (48000.0, 64) || ! f.plugin->startProcessing (f.plugin))
+            return 0.0;
+
+        AudioIo io (2, 2, 64, false);
+
+        for (int block = 0; block < 16; ++block)
+        {
+            io.fillSignal ((std::uint64_t) block * 64);
+
+            if (processBlock (f.plugin, io, 64) != abi::processContinue)
+                return 0.0;
+        }
+
+        return compressorMemory (dynamic_cast<ZarvexAudioProcessor&> (f.processor()));
+    }
+
     /** Holds the callback lock on a thread of its own while it lives. */
     class CallbackLockHolder
     {
@@ -90,19 +109,8 @@ TEST_P (ClapReset, WaitsForTheBusyProcessorAndHappensBeforeTheNextBlock)
 {
     Fixture f;
     ASSERT_TRUE (f.ok);
-    ASSERT_TRUE (f.activate (48000.0, 64));
-    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
     auto& zarvex = dynamic_cast<ZarvexAudioProcessor&> (f.processor());
-
-    AudioIo io (2, 2, 64, false);
-
-    for (int block = 0; block < 16; ++block)
-    {
-        io.fillSignal ((std::uint64_t) block * 64);
-        ASSERT_EQ (processBlock (f.plugin, io, 64), abi::processContinue);
-    }
-
-    const double played = compressorMemory (zarvex);
+    const double played = playSignal (f);
     ASSERT_GT (played, 1.0e-6) << "the signal reached the compressors";
 
     {
@@ -137,19 +145,8 @@ TEST (ClapResetWhileFree, ClearsTheEngineAtOnce)
 {
     Fixture f;
     ASSERT_TRUE (f.ok);
-    ASSERT_TRUE (f.activate (48000.0, 64));
-    ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
     auto& zarvex = dynamic_cast<ZarvexAudioProcessor&> (f.processor());
-
-    AudioIo io (2, 2, 64, false);
-
-    for (int block = 0; block < 16; ++block)
-    {
-        io.fillSignal ((std::uint64_t) block * 64);
-        ASSERT_EQ (processBlock (f.plugin, io, 64), abi::processContinue);
-    }
-
-    const double played = compressorMemory (zarvex);
+    const double played = playSignal (f);
     ASSERT_GT (played, 1.0e-6);
     f.plugin->reset (f.plugin);
     EXPECT_LT (compressorMemory (zarvex), played * 1.0e-6);
