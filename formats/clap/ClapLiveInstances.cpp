@@ -11,6 +11,8 @@ namespace zarvex::clap
 {
 namespace
 {
+    static_assert (std::atomic<const Plugin*>::is_always_lock_free, "lookups on the audio thread must not lock");
+
     /** A fixed row of slots; a slot holds a live plug-in pointer or null. */
     struct Chunk
     {
