@@ -2,6 +2,7 @@
 // The settings element (every parameter and the four processing options) and where
 // it travels: host state, preset files, the clipboard and the "Init" preset.
 #include "ZarvexAudioProcessor.h"
+#include "HostStateReader.h"
 
 #include "core/presets/PresetFile.h"
 #include "core/settings/SafeXml.h"
@@ -88,6 +89,11 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return quenzil::SafeXml::parseText (juce::String::fromUTF8 (text, (int) length));
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> zarvex::readHostStateXml (const void* data, int sizeInBytes)
+{
+    return readStateXml (data, sizeInBytes);
+}
 
 juce::String ZarvexAudioProcessor::getSettingsTag() const
 {

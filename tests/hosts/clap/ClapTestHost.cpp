@@ -385,6 +385,12 @@ std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t 
 std::int32_t processBlock (const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
                            const abi::InputEvents* in, const abi::OutputEvents* out, std::int64_t steadyTime)
 {
+    return processBlockThrough (*plugin, plugin, io, frames, in, out, steadyTime);
+}
+
+std::int32_t processBlockThrough (const abi::Plugin& calls, const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
+                                  const abi::InputEvents* in, const abi::OutputEvents* out, std::int64_t steadyTime)
+{
     EventList empty;
     OutputList sink;
 
@@ -398,7 +404,7 @@ std::int32_t processBlock (const abi::Plugin* plugin, AudioIo& io, std::uint32_t
     p.audioOutputsCount = 1;
     p.inEvents = in != nullptr ? in : empty.get();
     p.outEvents = out != nullptr ? out : sink.get();
-    return plugin->process (plugin, &p);
+    return calls.process (plugin, &p);
 }
 
 //==============================================================================

@@ -151,6 +151,12 @@ std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t 
                            const abi::InputEvents* in = nullptr, const abi::OutputEvents* out = nullptr,
                            std::int64_t steadyTime = 0);
 
+/** The same through a copy of the plug-in's functions, for a plug-in pointer that must
+    not be read (null, made up or destroyed). */
+std::int32_t processBlockThrough (const abi::Plugin& calls, const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
+                                  const abi::InputEvents* in = nullptr, const abi::OutputEvents* out = nullptr,
+                                  std::int64_t steadyTime = 0);
+
 /** The host id a parameter identifier text hashes to (31-based string hash). */
 abi::Id hashOfIdentifier (const std::string& identifier);
 

@@ -2,6 +2,7 @@
 // The wrapper with its processor at hand: what the plug-in itself changes (editor,
 // presets, latency, suspension) must reach the host the way CLAP wants it.
 #include "ClapTestHost.h"
+#include "ClapWrapperFixture.h"
 #include "core/ZarvexAudioProcessor.h"
 #include "formats/clap/ClapJuceWrapper.h"
 #include "tests/unit/TestEnvironment.h"
@@ -22,75 +23,6 @@ namespace zarvex::test::clap
 {
 namespace
 {
-    const abi::PluginDescriptor descriptor { abi::ourVersion, "com.Brindlewax.Zarvex", "Zarvex", "Brindlewax", "", "", "",
-                                             "1.3.1", "", nullptr };
-
-    constexpr int mixIndex = 13;
-
-    struct Fixture
-    {
-        Fixture()
-            : wrapper (new zarvex::clap::ClapJuceWrapper (*host.get(), descriptor))
-        {
-            plugin = wrapper->getClapPlugin();
-            ok = plugin->init (plugin);
-            params = static_cast<const abi::PluginParams*> (plugin->getExtension (plugin, abi::extParams));
-            latency = static_cast<const abi::PluginLatency*> (plugin->getExtension (plugin, abi::extLatency));
-        }
-
-        ~Fixture()
-        {
-            plugin->destroy (plugin);
-        }
-
-        /** Activates as a host does, which listens for latency changes meanwhile. */
-        bool activate (double rate, std::uint32_t maxFrames)
-        {
-            host.activating = true;
-            const bool activated = plugin->activate (plugin, rate, 1, maxFrames);
-            host.activating = false;
-            return activated;
-        }
-
-        juce::AudioProcessor& processor() const { return *wrapper->getProcessor(); }
-        juce::AudioProcessorParameter& parameter (int index) const { return *processor().getParameters()[index]; }
-        abi::Id id (int index) const { return hashOfIdentifier (std::to_string (index - 1)); }
-
-        /** Events as (type, id, value) in push order. */
-        static std::vector<std::tuple<int, abi::Id, double>> decode (const OutputList& out)
-        {
-            std::vector<std::tuple<int, abi::Id, double>> result;
-
-            for (const auto& bytes : out.events)
-            {
-                abi::EventHeader header {};
-                std::memcpy (&header, bytes.data(), sizeof (header));
-
-                if (header.type == abi::eventParamValue)
-                {
-                    abi::EventParamValue e {};
-                    std::memcpy (&e, bytes.data(), sizeof (e));
-                    result.emplace_back (header.type, e.paramId, e.value);
-                }
-                else
-                {
-                    abi::EventParamGesture e {};
-                    std::memcpy (&e, bytes.data(), sizeof (e));
-                    result.emplace_back (header.type, e.paramId, 0.0);
-                }
-            }
-
-            return result;
-        }
-
-        TestHost host;
-        zarvex::clap::ClapJuceWrapper* wrapper;
-        const abi::Plugin* plugin = nullptr;
-        const abi::PluginParams* params = nullptr;
-        const abi::PluginLatency* latency = nullptr;
-        bool ok = false;
-    };
-
     /** A listener that counts the values it hears. */
     struct CountingListener : juce::AudioProcessorParameter::Listener
     {

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "formats/clap/ClapAbi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace zarvex::clap
+{
+class ClapEditorHost;
+
+/** The host's editor calls: an embedded X11 window holding the processor's editor,
+    sized in physical pixels for the host and logical pixels for JUCE, with the editor's
+    own size changes passed on as resize requests. Main thread. */
+class ClapGuiBridge
+{
+public:
+    ClapGuiBridge (juce::AudioProcessor& processor, const Host& host, const HostGui* hostGui);
+    ~ClapGuiBridge();
+
+    bool isApiSupported (const char* api, bool isFloating) const;
+    bool getPreferredApi (const char** api, bool* isFloating) const;
+    bool create (const char* api, bool isFloating);
+    void destroy();
+    bool setScale (double scale);
+    bool getSize (std::uint32_t* width, std::uint32_t* height) const;
+    bool canResize() const;
+    bool getResizeHints (GuiResizeHints* hints) const;
+    bool adjustSize (std::uint32_t* width, std::uint32_t* height) const;
+    bool setSize (std::uint32_t width, std::uint32_t height);
+    bool setParent (const Window* window);
+    bool show();
+    bool hide();
+
+private:
+    juce::AudioProcessor& processor;                     // makes the editor
+    const Host& host;                                    // the host, valid until destroy
+    const HostGui* hostGui;                              // its editor interface, or null
+    std::unique_ptr<ClapEditorHost> editorHost;          // exists between create and destroy
+
+    JUCE_DECLARE_NON_COPYABLE (ClapGuiBridge)
+};
+} // namespace zarvex::clap
