@@ -240,6 +240,11 @@ juce::ModifierKeys QuenzilKnob::getModifiersOfTheMoment (const juce::MouseEvent&
     return mods;
 }
 
+bool QuenzilKnob::isNotAboveBubbleAlpha (const juce::Component& c) const
+{
+    return c.getAlpha() <= bubbleAlpha + 1.0f / 255.0f;
+}
+
 juce::Rectangle<int> QuenzilKnob::getBoundsInBubbleParent() const
 {
     auto* parent = getParentComponent();
@@ -491,7 +496,7 @@ void QuenzilKnob::showEditBox()
 
     editBubble->placeAndFill();
 
-    if (editBubble->getAlpha() <= bubbleAlpha)
+    if (isNotAboveBubbleAlpha (*editBubble))
     {
         editBubble->stopTimer();
 
@@ -515,7 +520,7 @@ void QuenzilKnob::showValueBubble()
 
     valueBubble->showValueText (getTextFromValue (getValue()));
 
-    if (valueBubble->getAlpha() < bubbleAlpha)
+    if (isNotAboveBubbleAlpha (*valueBubble))
     {
         valueBubble->stopTimer();
 

@@ -164,6 +164,11 @@ private:
         no longer shows one (a quick click released before it is handled). */
     juce::ModifierKeys getModifiersOfTheMoment (const juce::MouseEvent& e) const;
 
+    /** True when a bubble component's opacity is not above bubbleAlpha. JUCE keeps
+        opacity in 8 bits, so a component shown at bubbleAlpha may read back up to half a
+        step above it (0.98 reads 250/255 = 0.9804); that still counts as bubbleAlpha. */
+    bool isNotAboveBubbleAlpha (const juce::Component& c) const;
+
     /** This knob's bounds in bubbleParent's coordinates. */
     juce::Rectangle<int> getBoundsInBubbleParent() const;
 
