@@ -66,11 +66,11 @@ public:
         release (p, buttonsAndKeys.withoutMouseButtons());
     }
 
-    void doubleClick (juce::Point<float> p)
+    void doubleClick (juce::Point<float> p, juce::ModifierKeys buttonsAndKeys = juce::ModifierKeys::leftButtonModifier)
     {
-        click (p);
-        press (p, juce::ModifierKeys::leftButtonModifier, false);
-        release (p);
+        click (p, buttonsAndKeys);
+        press (p, buttonsAndKeys, false);
+        release (p, buttonsAndKeys.withoutMouseButtons());
     }
 
     /** One wheel step; an X11 notch arrives as a delta of 50/256. */

@@ -202,6 +202,47 @@ TEST_F (ButtonTest, MomentaryButtonClicksOnceOnReleaseAndShowsItsOnPictureUntil8
     EXPECT_TRUE (settledMessages().isEmpty());
 }
 
+struct HeldAtReleaseCase
+{
+    const char* name;
+    Mods held; // buttons and keys still down when the pressed button comes up
+};
+
+// Shown in test names instead of the bytes of the case.
+void PrintTo (const HeldAtReleaseCase& c, std::ostream* os) { *os << c.name; }
+
+class MomentaryRelease : public ButtonTest, public ::testing::WithParamInterface<HeldAtReleaseCase> {};
+
+TEST_P (MomentaryRelease, EndsAtRestWhateverIsHeld)
+{
+    makeMomentary();
+    press (button, left);
+    ASSERT_EQ (button.getCurrentImage(), onImage);
+
+    {
+        ScopedRealtimeModifiers held (GetParam().held);
+        button.mouseUp (mouseEventFor (button, GetParam().held));
+    }
+
+    EXPECT_EQ (clicks.clicks, 1) << "the press's click";
+    EXPECT_TRUE (button.isTimerRunning());
+    EXPECT_EQ (button.getTimerInterval(), 80);
+    ASSERT_TRUE (zarvex::test::pumpUntil ([&] { return ! button.getToggleState(); }));
+    EXPECT_EQ (button.getCurrentImage(), offImage);
+    EXPECT_EQ (button.createComponentSnapshot (button.getLocalBounds()).getPixelAt (20, 10), juce::Colours::red);
+}
+
+const HeldAtReleaseCase heldAtReleaseCases[] = {
+    { "Nothing", {} },
+    { "Ctrl", Mods (Mods::ctrlModifier) },
+    { "CtrlShift", Mods (Mods::ctrlModifier | Mods::shiftModifier) },
+    { "Alt", Mods (Mods::altModifier) },
+    { "RightButton", right },
+};
+
+INSTANTIATE_TEST_SUITE_P (Held, MomentaryRelease, ::testing::ValuesIn (heldAtReleaseCases),
+                          [] (const auto& c) { return std::string (c.param.name); });
+
 TEST_F (ButtonTest, SwitchTogglesAndClicksOnThePress)
 {
     makeSwitch (bandMute());
@@ -534,20 +575,12 @@ TEST_F (ButtonTest, WheelOverAMomentaryButtonGoesToItsParentAndNeverClicks)
     EXPECT_EQ (button.getCurrentImage(), offImage);
 }
 
-TEST_F (ButtonTest, WheelOverAnUnboundToggleGoesToItsParent)
+/** Switches that toggle, bound to a parameter (the lamps) or not (the meter source). */
+class ButtonWheel : public ButtonTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P (ButtonWheel, StepsTurnASwitchOnAndOff)
 {
-    makeSwitch (nullptr);
-
-    wheel (button, 0.0f, 0.2f);
-
-    EXPECT_EQ (panel.wheelMoves, 1);
-    EXPECT_EQ (clicks.clicks, 0);
-    EXPECT_FALSE (button.getToggleState());
-}
-
-TEST_F (ButtonTest, WheelStepsTurnASwitchOnAndOff)
-{
-    makeSwitch (bandMute());
+    makeSwitch (GetParam() == Kind::bound ? bandMute() : nullptr);
 
     struct Step
     {
@@ -577,6 +610,9 @@ TEST_F (ButtonTest, WheelStepsTurnASwitchOnAndOff)
     EXPECT_EQ (panel.wheelMoves, 0);
     EXPECT_EQ (bandMute()->getValue(), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Switches, ButtonWheel, ::testing::Values (Kind::bound, Kind::unbound),
+                          [] (const auto& c) { return std::string (c.param == Kind::bound ? "Bound" : "Unbound"); });
 
 // ---------------------------------------------------------------------------------------
 TEST_F (ButtonTest, SwitchShowsOnFromHalfWayAsTheEngineAndItsTextDo)

@@ -523,3 +523,81 @@ TEST_P (BubbleTimers, EscapeClosesTheEditBoxAfter250msAndLosingFocusAfter500ms)
 
     window.removeChildComponent (&elsewhere);
 }
+
+//==============================================================================
+// Opacities that JUCE's 8-bit opacity stores a little above or below themselves.
+
+struct OpacityCase
+{
+    const char* name;
+    float bubbleAlpha;
+};
+
+void PrintTo (const OpacityCase& c, std::ostream* os) { *os << c.name; }
+
+/** JUCE keeps opacity in 8 bits. */
+constexpr float oneOpacityStep = 1.0f / 255.0f;
+
+class BubbleOpacity : public KnobCaseFixture<OpacityCase>
+{
+protected:
+    QuenzilKnob& makeBigKnob (int displayMode)
+    {
+        auto& k = makeKnob (processor.inputParam, processor.getBigKnobImage(), displayMode, 2);
+        k.bubbleAlpha = testCase().bubbleAlpha;
+        return k;
+    }
+};
+
+TEST_P (BubbleOpacity, EditBoxReopenedRightAfterEscapeStaysOpen)
+{
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
+    mouse.click (knobCentre(), shiftLeft);
+    auto& box = *k.editBubble;
+    ASSERT_TRUE (pumpUntil ([&] { return ! box.animator.isAnimating(); }));
+    EXPECT_NEAR (box.getAlpha(), testCase().bubbleAlpha, oneOpacityStep);
+
+    pressKey (window, juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpUntil ([&] { return box.isTimerRunning(); }));
+    ASSERT_TRUE (box.isVisible());
+
+    mouse.click (knobCentre(), shiftLeft);
+
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_FALSE (box.isTimerRunning()) << "reopening cancels the close";
+    EXPECT_TRUE (box.editor.hasKeyboardFocus (false));
+    EXPECT_FALSE (pumpUntil ([&] { return ! box.isVisible(); }, 800)) << "closed although reopened";
+}
+
+TEST_P (BubbleOpacity, PressBeforeTheBubbleFadesKeepsItUnderTheHeldKnob)
+{
+    auto& k = makeBigKnob (QuenzilKnob::bubble);
+    mouse.press (knobCentre(), left);
+    auto& b = *k.valueBubble;
+    ASSERT_TRUE (pumpUntil ([&] { return ! b.animator.isAnimating(); }));
+    EXPECT_NEAR (b.getAlpha(), testCase().bubbleAlpha, oneOpacityStep);
+    mouse.release (knobCentre());
+    ASSERT_TRUE (b.isTimerRunning()) << "the release's fade-out wait";
+
+    mouse.press (knobCentre(), left);
+    EXPECT_FALSE (b.isTimerRunning()) << "the press keeps the bubble";
+    mouse.drag (knobCentre().translated (0.0f, -20.0f));
+    EXPECT_TRUE (b.isVisible());
+    EXPECT_EQ (b.text, k.getTextFromValue (k.getValue()));
+    EXPECT_FALSE (pumpUntil ([&] { return ! b.isVisible(); }, 800)) << "hidden under the held knob";
+
+    mouse.release (knobCentre().translated (0.0f, -20.0f));
+    EXPECT_EQ (b.getTimerInterval(), 500);
+    ASSERT_TRUE (pumpUntil ([&] { return ! b.isVisible(); }));
+}
+
+const OpacityCase opacityCases[] = {
+    { "Default95StoredBelow", 0.95f },
+    { "BigKnobs98StoredAbove", 0.98f },
+    { "NinetyStoredBelow", 0.9f },
+    { "Opaque", 1.0f },
+    { "Half", 0.5f },
+};
+
+INSTANTIATE_TEST_SUITE_P (Opacities, BubbleOpacity, ::testing::Combine (::testing::ValuesIn (opacityCases), everyLook),
+                          CaseAndLookName());

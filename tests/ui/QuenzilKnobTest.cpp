@@ -331,6 +331,123 @@ TEST_P (KnobBehaviour, ShiftPressOpensTheEditBoxWithoutTurning)
     EXPECT_FALSE (k.mouseHeld);
 }
 
+struct ShiftDoubleClickCase
+{
+    const char* name;
+    int displayMode;
+};
+
+void PrintTo (const ShiftDoubleClickCase& c, std::ostream* os) { *os << c.name; }
+
+class KnobShiftDoubleClick : public KnobCaseFixture<ShiftDoubleClickCase> {};
+
+TEST_P (KnobShiftDoubleClick, OpensTheEditBoxAndResetsNothing)
+{
+    processor.mixParam->setValueNotifyingHost (0.9f);
+    auto& k = makeKnob (processor.mixParam, processor.getBigKnobImage(), testCase().displayMode);
+    ParameterRecorder host;
+    processor.mixParam->addListener (&host);
+
+    mouse.doubleClick (knobCentre(), left.withFlags (juce::ModifierKeys::shiftModifier));
+    pumpPending();
+
+    EXPECT_NEAR (k.getValue(), 0.9, 1e-6) << "not reset to the default";
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (" ");
+    EXPECT_EQ (host.gestureEdges, 0);
+    EXPECT_TRUE (host.values.empty());
+    EXPECT_FALSE (k.mouseHeld);
+
+    ASSERT_NE (k.editBubble.get(), nullptr);
+    EXPECT_TRUE (k.editBubble->isVisible());
+    EXPECT_TRUE (k.editBubble->editor.hasKeyboardFocus (false));
+    EXPECT_EQ (k.editBubble->editor.getText(), processor.mixParam->getText (0.9f, 12));
+
+    processor.mixParam->removeListener (&host);
+}
+
+const ShiftDoubleClickCase shiftDoubleClickCases[] = {
+    { "Popup", QuenzilKnob::popup },
+    { "Bubble", QuenzilKnob::bubble },
+    { "Label", QuenzilKnob::label },
+};
+
+INSTANTIATE_TEST_SUITE_P (Modes, KnobShiftDoubleClick,
+                          ::testing::Combine (::testing::ValuesIn (shiftDoubleClickCases), everyLook), CaseAndLookName());
+
+/** A Shift-click whose pointer moves a little between press and release, in an editor
+    scaled as a whole (the panel's transform). */
+struct ShiftClickMoveCase
+{
+    const char* name;
+    int displayMode;
+    float editorScale;
+    juce::Point<float> move; // in window (screen) pixels
+    bool staysOpen;
+};
+
+void PrintTo (const ShiftClickMoveCase& c, std::ostream* os) { *os << c.name; }
+
+class KnobShiftClickMove : public KnobCaseFixture<ShiftClickMoveCase> {};
+
+TEST_P (KnobShiftClickMove, KeepsItsEditBoxUnlessItIsARealDrag)
+{
+    const auto& c = testCase();
+    juce::Component panel;
+    panel.setBounds (0, 0, 420, 320);
+    panel.setTransform (juce::AffineTransform::scale (c.editorScale));
+    window.addAndMakeVisible (panel);
+
+    auto& k = makeKnob (processor.mixParam, processor.getBigKnobImage(), c.displayMode, 2);
+    panel.addAndMakeVisible (k);
+    k.bubbleParent = &panel;
+    const double before = k.getValue();
+
+    const auto start = knobCentre();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    mouse.press (start, left.withFlags (shift.getRawFlags()));
+    ASSERT_NE (k.editBubble.get(), nullptr);
+    auto& box = *k.editBubble;
+    ASSERT_TRUE (box.isVisible());
+
+    // A hand moves while the box is fading in already.
+    ASSERT_TRUE (pumpUntil ([&] { return box.getAlpha() > 0.0f; }));
+    mouse.drag (start + c.move * 0.5f, shift);
+    mouse.drag (start + c.move, shift);
+    mouse.release (start + c.move, shift);
+
+    EXPECT_EQ (box.isVisible(), c.staysOpen);
+    EXPECT_DOUBLE_EQ (k.getValue(), before);
+    EXPECT_TRUE (recorder.events.isEmpty()) << recorder.events.joinIntoString (" ");
+    EXPECT_FALSE (k.mouseHeld);
+
+    if (c.staysOpen)
+    {
+        EXPECT_FALSE (box.isTimerRunning());
+        EXPECT_TRUE (box.editor.hasKeyboardFocus (false));
+        EXPECT_EQ (k.popupDisplay.get(), nullptr) << "a click shows no value pop-up";
+        ASSERT_TRUE (pumpUntil ([&] { return ! box.animator.isAnimating(); }));
+        EXPECT_TRUE (box.isVisible());
+        EXPECT_NEAR (box.getAlpha(), k.bubbleAlpha, 1.0f / 255.0f);
+    }
+
+    knob.reset();
+}
+
+const ShiftClickMoveCase shiftClickMoveCases[] = {
+    { "OnePixel", QuenzilKnob::popup, 1.0f, { 1.0f, 0.0f }, true },
+    { "TwoPixelsEachWayBubble", QuenzilKnob::bubble, 1.0f, { 2.0f, -2.0f }, true },
+    { "ThreePixels", QuenzilKnob::popup, 1.0f, { 0.0f, 3.0f }, true },
+    { "SixPixelsAtDoubleSize", QuenzilKnob::bubble, 2.0f, { 6.0f, 0.0f }, true },
+    { "OnePixelAtHalfSize", QuenzilKnob::popup, 0.5f, { 0.0f, -1.0f }, true },
+    { "FivePixelsIsADrag", QuenzilKnob::popup, 1.0f, { 0.0f, -5.0f }, false },
+    { "FivePixelsIsADragBubble", QuenzilKnob::bubble, 1.0f, { 5.0f, 0.0f }, false },
+    { "TenPixelsAtDoubleSizeIsADrag", QuenzilKnob::bubble, 2.0f, { 0.0f, 10.0f }, false },
+    { "LongDragAtHalfSize", QuenzilKnob::popup, 0.5f, { 0.0f, -20.0f }, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Moves, KnobShiftClickMove,
+                          ::testing::Combine (::testing::ValuesIn (shiftClickMoveCases), everyLook), CaseAndLookName());
+
 TEST_P (KnobBehaviour, KnobWithoutParameterOffersNoEditBox)
 {
     auto& k = makeKnob (nullptr, processor.getBigKnobImage());
@@ -459,6 +576,43 @@ TEST_P (KnobBehaviour, LabelFollowsADragAndAWheelAtOnce)
     k.setValue (0.5, juce::dontSendNotification);
     mouse.wheel (start, -50.0f / 256.0f);
     EXPECT_EQ (k.valueLabel.getText(), k.getTextFromValue (0.5 - 0.029296875));
+}
+
+TEST_P (KnobBehaviour, PointerInTheOpenLabelEditorEditsTextAndNeverTurns)
+{
+    processor.inputParam->setValueNotifyingHost (0.5f);
+    auto& k = makeInputKnob (QuenzilKnob::label, 2);
+    mouse.doubleClick (window.getLocalPoint (&k.valueLabel, k.valueLabel.getLocalBounds().getCentre()).toFloat());
+    ASSERT_TRUE (k.valueLabel.isBeingEdited());
+    auto* editor = k.valueLabel.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! k.mouseHeld; }));
+    recorder.clear();
+    const double before = k.getValue();
+
+    // Press in the text and drag across it, up and sideways as a hand does.
+    const auto start = mouse.centreOf (*editor).translated (-20.0f, 0.0f);
+    mouse.press (start, left);
+    mouse.drag (start.translated (20.0f, -3.0f));
+    mouse.drag (start.translated (40.0f, -30.0f));
+    mouse.release (start.translated (40.0f, -30.0f));
+
+    ASSERT_TRUE (k.valueLabel.isBeingEdited()) << "the editor under the pointer stays";
+    EXPECT_EQ (k.valueLabel.getCurrentTextEditor(), editor);
+    EXPECT_GT (editor->getHighlightedRegion().getLength(), 0) << "the drag selected text";
+    EXPECT_DOUBLE_EQ (k.getValue(), before);
+    EXPECT_FALSE (k.mouseHeld);
+
+    // The wheel over the text leaves the knob and the typed text alone too.
+    editor->setText ("-6", false);
+    mouse.wheel (mouse.centreOf (*editor), 50.0f / 256.0f);
+    EXPECT_TRUE (k.valueLabel.isBeingEdited());
+    EXPECT_EQ (editor->getText(), "-6");
+    EXPECT_DOUBLE_EQ (k.getValue(), before);
+
+    pumpPending();
+    EXPECT_TRUE (recorder.events.isEmpty()) << "no gesture begins, none stays open: " << recorder.events.joinIntoString (" ");
+    EXPECT_TRUE (recorder.values.empty());
 }
 
 class KnobLabelTyping : public KnobCaseFixture<TypedCase> {};

@@ -171,25 +171,34 @@ void QuenzilButton::mouseDown (const juce::MouseEvent& e)
 
     // A momentary button shows its on picture while it is held.
     if (! getClickingTogglesState())
+    {
         setToggleState (true, juce::dontSendNotification);
+        shownPressed = true;
+    }
 
     juce::ImageButton::mouseDown (e);
 }
 
 void QuenzilButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isMenuPress (modifiersNow()) && ! getClickingTogglesState())
+    // Whatever is held at the release (Ctrl, another button), a press that showed the on
+    // picture ends at rest.
+    if (shownPressed)
+    {
+        shownPressed = false;
         startTimer (flashMilliseconds);
+    }
 
     juce::ImageButton::mouseUp (e);
 }
 
 void QuenzilButton::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // Only a switch follows the wheel. Every other button (the preset, save, delete,
-    // randomize and menu buttons of the top bar) lets the wheel pass to its parent, so
-    // scrolling over it never clicks it.
-    if (parameter == nullptr)
+    // A switch follows the wheel whether or not it is bound to a parameter (the meter
+    // source is not). A momentary button (the preset, save, delete, randomize and menu
+    // buttons of the top bar) lets the wheel pass to its parent, so scrolling over it
+    // never clicks it.
+    if (! getClickingTogglesState())
     {
         juce::ImageButton::mouseWheelMove (e, wheel);
         return;

@@ -89,6 +89,7 @@ private:
     bool parameterIsOn() const;
 
     juce::PopupMenu lockMenu;  // rebuilt on every menu press
+    bool shownPressed = false; // a momentary button shows its on picture for the press in progress
     float imageOpacity = 1.0f; // opacity of both pictures
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenzilButton)

@@ -17,6 +17,11 @@ constexpr int parameterNameLength = 50;                // longest parameter name
 constexpr int valueTextLength = 4;                     // maximum length asked of value texts
 constexpr int labelHeight = 16;                        // height of the value label
 
+// Pointer travel, in the knob's own pixels (the panel's, so it scales with the editor),
+// before a press counts as a drag: a hand that clicks moves by a pixel or two, which
+// JUCE already reports as a drag.
+constexpr float dragDistance = 4.0f;
+
 juce::MouseEvent withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods)
 {
     return { e.source, e.position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
@@ -240,6 +245,27 @@ juce::ModifierKeys QuenzilKnob::getModifiersOfTheMoment (const juce::MouseEvent&
     return mods;
 }
 
+bool QuenzilKnob::isInValueLabelEditor (const juce::MouseEvent& e) const
+{
+    // The original component: a wheel event the editor does not use travels up to the
+    // knob as the knob's own event.
+    auto* editor = valueLabel.getCurrentTextEditor();
+    return editor != nullptr && (e.originalComponent == editor || editor->isParentOf (e.originalComponent));
+}
+
+bool QuenzilKnob::isDragging (const juce::MouseEvent& e)
+{
+    if (! pressIsDrag)
+        pressIsDrag = e.position.getDistanceFrom (e.mouseDownPosition) >= dragDistance;
+
+    return pressIsDrag;
+}
+
+bool QuenzilKnob::isNotAboveBubbleAlpha (const juce::Component& c) const
+{
+    return c.getAlpha() <= bubbleAlpha + 1.0f / 255.0f;
+}
+
 juce::Rectangle<int> QuenzilKnob::getBoundsInBubbleParent() const
 {
     auto* parent = getParentComponent();
@@ -294,6 +320,9 @@ void QuenzilKnob::mouseExit (const juce::MouseEvent& e)
 
 void QuenzilKnob::mouseDown (const juce::MouseEvent& event)
 {
+    if (isInValueLabelEditor (event))
+        return;
+
     const auto e = event.getEventRelativeTo (this);
     auto mods = getModifiersOfTheMoment (e);
 
@@ -306,6 +335,8 @@ void QuenzilKnob::mouseDown (const juce::MouseEvent& event)
     }
 
     mouseHeld = true;
+    pressTurnsKnob = false;
+    pressIsDrag = false;
 
     if (mods.isAltDown())
     {
@@ -346,11 +377,18 @@ void QuenzilKnob::mouseDown (const juce::MouseEvent& event)
         showValueBubble();
     }
 
+    pressTurnsKnob = true;
     juce::Slider::mouseDown (withModifiers (e, mods));
 }
 
 void QuenzilKnob::mouseDrag (const juce::MouseEvent& event)
 {
+    // A drag in the label's editor selects text. Turning the knob would also replace the
+    // label's text, which deletes the editor under the pointer: its release would never
+    // arrive and the turn's gesture would stay open.
+    if (isInValueLabelEditor (event))
+        return;
+
     const auto e = event.getEventRelativeTo (this);
     const auto mods = getModifiersOfTheMoment (e);
 
@@ -359,6 +397,11 @@ void QuenzilKnob::mouseDrag (const juce::MouseEvent& event)
     // After a press that the slider never saw (edit box, menu) its drag handling
     // moves nothing: its last drag has ended.
     juce::Slider::mouseDrag (e);
+
+    // Such a press (a Shift-click that opened the edit box, say) is still a click while
+    // the hand only trembles: it neither shows the value nor closes the box.
+    if (! pressTurnsKnob && ! isDragging (e))
+        return;
 
     if (displayMode == label)
     {
@@ -390,6 +433,9 @@ void QuenzilKnob::mouseDrag (const juce::MouseEvent& event)
 
 void QuenzilKnob::mouseUp (const juce::MouseEvent& event)
 {
+    if (isInValueLabelEditor (event))
+        return;
+
     mouseHeld = false;
 
     if (displayMode == popup)
@@ -408,6 +454,11 @@ void QuenzilKnob::mouseUp (const juce::MouseEvent& event)
 
 void QuenzilKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    // Only a double-click of ordinary presses resets: a Shift-double-click opens the edit
+    // box and nothing else.
+    if (! pressTurnsKnob)
+        return;
+
     // A double-click on the value label opens its editor instead.
     if (e.eventComponent == this)
         juce::Slider::mouseDoubleClick (e);
@@ -421,6 +472,10 @@ void QuenzilKnob::mouseDoubleClick (const juce::MouseEvent& e)
 
 void QuenzilKnob::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
+    // Turning would replace the label's text and with it the editor and what was typed.
+    if (isInValueLabelEditor (event))
+        return;
+
     const auto e = event.getEventRelativeTo (this);
     juce::Slider::mouseWheelMove (e, wheel);
 
@@ -491,7 +546,7 @@ void QuenzilKnob::showEditBox()
 
     editBubble->placeAndFill();
 
-    if (editBubble->getAlpha() <= bubbleAlpha)
+    if (isNotAboveBubbleAlpha (*editBubble))
     {
         editBubble->stopTimer();
 
@@ -515,7 +570,7 @@ void QuenzilKnob::showValueBubble()
 
     valueBubble->showValueText (getTextFromValue (getValue()));
 
-    if (valueBubble->getAlpha() < bubbleAlpha)
+    if (isNotAboveBubbleAlpha (*valueBubble))
     {
         valueBubble->stopTimer();
 

@@ -164,6 +164,18 @@ private:
         no longer shows one (a quick click released before it is handled). */
     juce::ModifierKeys getModifiersOfTheMoment (const juce::MouseEvent& e) const;
 
+    /** True for events of the value label's open text editor: they belong to the editor
+        (placing the caret, selecting text), never to the knob. */
+    bool isInValueLabelEditor (const juce::MouseEvent& e) const;
+
+    /** True once the press in progress has moved dragDistance or more from where it began. */
+    bool isDragging (const juce::MouseEvent& e);
+
+    /** True when a bubble component's opacity is not above bubbleAlpha. JUCE keeps
+        opacity in 8 bits, so a component shown at bubbleAlpha may read back up to half a
+        step above it (0.98 reads 250/255 = 0.9804); that still counts as bubbleAlpha. */
+    bool isNotAboveBubbleAlpha (const juce::Component& c) const;
+
     /** This knob's bounds in bubbleParent's coordinates. */
     juce::Rectangle<int> getBoundsInBubbleParent() const;
 
@@ -174,6 +186,9 @@ private:
     void closeEditBoxAfter (int milliseconds);
     void setLocked (bool shouldBeLocked);
     juce::Rectangle<int> getValueLabelBounds (bool beingEdited) const;
+
+    bool pressTurnsKnob = false; // the latest press went to the slider as an ordinary turn; only such presses reset on a double-click
+    bool pressIsDrag = false;    // the latest press has moved dragDistance or more since it began
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenzilKnob)
 };
