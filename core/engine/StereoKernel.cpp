@@ -9,8 +9,11 @@
 #include <cstring>
 #include <type_traits>
 
-// The vector helpers below are inlined into every caller; their argument passing never
-// crosses a call boundary, so the ABI note about wide vectors does not apply.
+// The vector helpers below, lambdas included, are always inlined into every caller, also
+// in unoptimised builds; their argument passing never crosses a call boundary, so the ABI
+// note about wide vectors does not apply. A helper left out of line would be one function
+// shared by the baseline, AVX2 and AVX-512 builds, called with another build's convention
+// for wide vectors: every new helper or lambda needs ZARVEX_KERNEL_INLINE or always_inline.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zarvex
@@ -252,9 +255,9 @@ ZARVEX_KERNEL_INLINE void mixFrames (int i, int f, float* l, float* r, const dou
 {
     using D = typename FrameLanes<F>::Doubles;
     using S = typename FrameLanes<F>::Floats;
-    const auto toFloat = [] (D v) { return __builtin_convertvector (v, S); };
-    const auto toDouble = [] (S v) { return __builtin_convertvector (v, D); };
-    const auto band = [&] (int b) { D v; std::memcpy (&v, &bandOut[b][i][0], sizeof v); return v; };
+    const auto toFloat = [] (D v) __attribute__ ((always_inline)) { return __builtin_convertvector (v, S); };
+    const auto toDouble = [] (S v) __attribute__ ((always_inline)) { return __builtin_convertvector (v, D); };
+    const auto band = [&] (int b) __attribute__ ((always_inline)) { D v; std::memcpy (&v, &bandOut[b][i][0], sizeof v); return v; };
 
     D x;
     std::memcpy (&x, &inputs[i][0], sizeof x);
