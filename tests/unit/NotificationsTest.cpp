@@ -647,6 +647,16 @@ TEST_F (PluginNotificationsTest, ShellTextInALinkNeverReachesTheBrowser)
     EXPECT_EQ (entries[1].link, "https://www.brindlewax.com/zarvex?from=news");
 }
 
+/** True while a thread of this process carries the name. */
+bool threadIsAlive (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+
+    return false;
+}
+
 TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
 {
     server.addReply (LoopbackHttpServer::silence());
@@ -662,23 +672,15 @@ TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
     EXPECT_TRUE (arrived);
     // The connection time-out is 10 s; an abort that works returns long before it.
     EXPECT_LT (elapsedMs, 5000.0);
+    // Nothing of the fetch outlives the service: a host may unload the library next.
+    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName()));
     EXPECT_EQ (newsFile().getSize(), 0);
-}
-
-/** True while a thread of this process carries the name. */
-bool threadIsAlive (const juce::String& name)
-{
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-            return true;
-
-    return false;
 }
 
 TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCachedNorParsed)
 {
-    // The fetch outlives the service that started it; once the service is gone it must
-    // leave the cache alone, whatever arrives.
+    // The service is destroyed while its answer is on the way: the fetch ends with it and
+    // leaves the cache alone, whatever arrives later.
     server.addReply (LoopbackHttpServer::held (LoopbackHttpServer::answer (200, answerWith ({ "g1" }))));
 
     auto service = std::make_unique<quenzil::PluginNotifications> (np::zarvexProductCode());
@@ -688,15 +690,10 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
     const auto start = juce::Time::getMillisecondCounterHiRes();
     service.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended with the service";
 
     server.releaseHeldReplies();
-    ASSERT_TRUE (server.waitForRepliesSent (1, 10000));
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    while (threadIsAlive (quenzil::PluginNotifications::getThreadName()) && juce::Time::getMillisecondCounterHiRes() < deadline)
-        std::this_thread::yield();
-
-    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended on its own";
     EXPECT_EQ (newsFile().getSize(), 0);
 }
 
