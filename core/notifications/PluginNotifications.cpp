@@ -15,6 +15,9 @@ namespace
 {
 const char* const productName = "Zarvex";
 const char* const makerName = "Brindlewax";
+
+// The date of a cache that holds no accepted answer yet: 1 January 2000, in ms since 1970.
+constexpr juce::int64 neverFetchedMs = 946684800000;
 } // namespace
 
 /** What the service and its fetch's thread share. */
@@ -154,8 +157,11 @@ void PluginNotifications::checkNotifications()
     }
     else
     {
-        // The empty file dates the attempt: without an answer the next one waits a day.
+        // Dated long ago, as if never fetched: only an accepted answer dates the cache, so
+        // a fetch that fails or is cancelled (an instance that a host's scan deletes at
+        // once) leaves the next instance to ask again.
         fetch->newsFile.create();
+        fetch->newsFile.setLastModificationTime (juce::Time (neverFetchedMs));
     }
 
     if (! startFetch)

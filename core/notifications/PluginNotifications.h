@@ -20,6 +20,9 @@ namespace quenzil
     the unread count are built apart and handed over whole under a lock, so the message
     thread sees either the old or the new list, never one being filled.
 
+    Only an accepted answer dates the cache: a fetch that fails or is cancelled leaves it
+    as it was, so the next instance asks again.
+
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the
     fetch runs once the destructor has returned.

@@ -521,24 +521,64 @@ TEST_F (PluginNotificationsTest, MissingCacheIsCreatedAndFetched)
     EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g1", productType }));
 }
 
-TEST_F (PluginNotificationsTest, MissingCacheWithoutAnswerWaitsADay)
+TEST_F (PluginNotificationsTest, FetchThatFailsOrIsCancelledDoesNotDateTheCache)
 {
-    server.addReply (LoopbackHttpServer::answer (500, "down"));
-
+    // A host's scan makes an instance and deletes it at once; a service may be down. Neither
+    // may cost the user a day of news: the next instance asks again.
+    const auto old = answerWith ({ "g1" });
+    const auto fresh = answerWith ({ "g3", "g2" });
+    const struct
     {
-        quenzil::PluginNotifications service (np::zarvexProductCode());
-        checkAndWait (service);
-        EXPECT_EQ (service.getNumEntries(), 0);
+        const char* what;
+        bool cached;                      // an old cache is there, else none at all
+        LoopbackHttpServer::Reply reply;
+        bool deleteWhileWaiting;          // the service is destroyed during the request
+    } cases[] = {
+        { "no cache, service down", false, LoopbackHttpServer::answer (500, "down"), false },
+        { "no cache, instance deleted during the request", false, LoopbackHttpServer::silence(), true },
+        { "old cache, service down", true, LoopbackHttpServer::answer (503, "busy"), false },
+        { "old cache, instance deleted during the request", true, LoopbackHttpServer::silence(), true },
+    };
+
+    int expectedRequests = 0;
+
+    for (auto& c : cases)
+    {
+        newsFile().deleteFile();
+
+        if (c.cached)
+            writeCache (old, 25.0);
+
+        const auto timeBefore = newsFile().getLastModificationTime();
+        server.addReply (c.reply);
+
+        {
+            quenzil::PluginNotifications service (np::zarvexProductCode());
+            service.checkNotifications();
+
+            if (c.deleteWhileWaiting)
+                EXPECT_TRUE (server.waitForRequests (expectedRequests + 1, 10000)) << c.what;
+            else
+                EXPECT_TRUE (service.waitForThreadToExit (30000)) << c.what;
+        }
+
+        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (newsFile().loadFileAsString(), c.cached ? withCrLf (old) : juce::String()) << c.what;
+
+        if (c.cached)
+            EXPECT_EQ (newsFile().getLastModificationTime(), timeBefore) << c.what;
+        else
+            EXPECT_FALSE (isFresh (newsFile())) << c.what;
+
+        // The next instance asks again and shows what it gets.
+        server.addReply (LoopbackHttpServer::answer (200, fresh));
+        quenzil::PluginNotifications next (np::zarvexProductCode());
+        checkAndWait (next);
+
+        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (typesOf (next), (std::vector<juce::String> { "g3", "g2" })) << c.what;
+        EXPECT_TRUE (isFresh (newsFile())) << c.what;
     }
-
-    // The empty file stays and is fresh, so the next instance does not ask again.
-    EXPECT_TRUE (newsFile().existsAsFile());
-    EXPECT_EQ (newsFile().getSize(), 0);
-
-    quenzil::PluginNotifications next (np::zarvexProductCode());
-    checkAndWait (next);
-    EXPECT_EQ (server.getNumRequests(), 1);
-    EXPECT_EQ (next.getNumEntries(), 0);
 }
 
 TEST_F (PluginNotificationsTest, UnreadCountAndMarkRead)
@@ -695,6 +735,7 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
     server.releaseHeldReplies();
 
     EXPECT_EQ (newsFile().getSize(), 0);
+    EXPECT_FALSE (isFresh (newsFile()));
 }
 
 TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)
