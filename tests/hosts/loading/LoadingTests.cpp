@@ -553,11 +553,12 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
         LoadedPlugin plugin (format, pathOf (format));
         ASSERT_TRUE (plugin.isLoaded());
 
-        // First one instance whose request fails at once, so that what the library and
+        // First one instance whose request is turned away, so that what the library and
         // libcurl keep for the life of the process is there before counting.
         data.removeNewsCache();
+        const int connectionsBefore = refusingServer.getConnections();
         ASSERT_TRUE (plugin.createInstance());
-        ASSERT_TRUE (waitUntil ([] { return ! threadIsAlive (newsThreadName); })) << "the first request ends";
+        ASSERT_TRUE (waitUntil ([&] { return refusingServer.getConnections() > connectionsBefore; })) << "the first request is made";
         plugin.destroyInstance();
 
         const int threadsBefore = countThreads(), descriptorsBefore = countDescriptors();
