@@ -297,6 +297,15 @@ private:
     std::thread acceptor;
 };
 
+/** A news service that never answers, and a data folder that points the plug-ins at it. */
+struct SilentNewsService
+{
+    LoopbackListener server { LoopbackListener::Mode::keepOpen };
+    DataFolder data { server.address() };
+
+    bool isReady() const { return server.isListening() && data.isValid(); }
+};
+
 template <typename Function>
 Function preloaded (const char* name)
 {
@@ -404,15 +413,13 @@ TEST (PluginLibraries, AScanWithTheNewsOnLoadsNoLibcurl)
     // then, so it does not load libcurl (tens of milliseconds that no deletion could cut
     // short) and the deletion does not wait for it.
     ASSERT_FALSE (libcurlIsMapped()) << "run before anything in this process loads libcurl";
-    LoopbackListener server (LoopbackListener::Mode::keepOpen);
-    ASSERT_TRUE (server.isListening());
-    DataFolder data (server.address());
-    ASSERT_TRUE (data.isValid());
+    SilentNewsService service;
+    ASSERT_TRUE (service.isReady());
 
     for (const auto format : { Format::vst2, Format::clap })
     {
         SCOPED_TRACE (nameOf (format));
-        data.removeNewsCache();
+        service.data.removeNewsCache();
         LoadedPlugin plugin (format, pathOf (format));
         ASSERT_TRUE (plugin.isLoaded());
         ASSERT_TRUE (plugin.createInstance());
@@ -421,7 +428,7 @@ TEST (PluginLibraries, AScanWithTheNewsOnLoadsNoLibcurl)
         EXPECT_FALSE (threadIsAlive (newsThreadName));
     }
 
-    EXPECT_EQ (server.getConnections(), 0);
+    EXPECT_EQ (service.server.getConnections(), 0);
 }
 
 TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
@@ -429,23 +436,21 @@ TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
     // A host that is done with the plug-in unloads it, and then the library must be gone
     // from the process: nothing of it may be left to run, not even the news request of an
     // instance deleted while it was waiting for its answer.
-    LoopbackListener server (LoopbackListener::Mode::keepOpen);
-    ASSERT_TRUE (server.isListening());
-    DataFolder data (server.address());
-    ASSERT_TRUE (data.isValid());
+    SilentNewsService service;
+    ASSERT_TRUE (service.isReady());
 
     for (const auto format : { Format::vst2, Format::clap })
     {
         SCOPED_TRACE (nameOf (format));
-        data.removeNewsCache();
-        const int connectionsBefore = server.getConnections();
+        service.data.removeNewsCache();
+        const int connectionsBefore = service.server.getConnections();
 
         LoadedPlugin plugin (format, pathOf (format));
         const auto mappedPath = plugin.mappedPath();
         ASSERT_TRUE (plugin.isLoaded());
         ASSERT_TRUE (isMapped (mappedPath));
         ASSERT_TRUE (plugin.createInstance());
-        ASSERT_TRUE (waitUntil ([&] { return server.getConnections() > connectionsBefore; })) << "the news request waits for its answer";
+        ASSERT_TRUE (waitUntil ([&] { return service.server.getConnections() > connectionsBefore; })) << "the news request waits for its answer";
 
         plugin.destroyInstance();
         EXPECT_FALSE (threadIsAlive (newsThreadName)) << "the news request ended with its instance";
