@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notifications/CurlLibrary.h"
 
-#include <atomic>
 #include <dlfcn.h>
 
 namespace quenzil
 {
 namespace
 {
-// The names JUCE's lazy loader tries, in its order; it keeps the first that opens.
-const char* const libraryNames[] = { "libcurl.so", "libcurl.so.4", "libcurl.so.3" };
+// The names libcurl 4 goes by: the runtime library, then the development link.
+const char* const libraryNames[] = { "libcurl.so.4", "libcurl.so" };
 
-// Every function JUCE's lazy loader looks up; one missing makes JUCE fail.
-const char* const functionNames[] = {
-    "curl_easy_init", "curl_easy_setopt", "curl_easy_cleanup", "curl_easy_getinfo",
-    "curl_multi_add_handle", "curl_multi_cleanup", "curl_multi_fdset", "curl_multi_info_read",
-    "curl_multi_init", "curl_multi_perform", "curl_multi_remove_handle", "curl_multi_timeout",
-    "curl_slist_append", "curl_slist_free_all", "curl_version_info"
-};
+// The first release whose threaded resolver lets go of a lookup on CURLOPT_QUICK_EXIT.
+constexpr unsigned int firstVersionWithQuickExit = 0x075700;  // 7.87.0
+
+template <typename Function>
+bool lookUp (void* library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function> (dlsym (library, name));
+    return function != nullptr;
+}
 } // namespace
 
 CurlLibrary::CurlLibrary()
@@ -26,19 +27,37 @@ CurlLibrary::CurlLibrary()
     {
         if (auto* opened = dlopen (name, RTLD_LOCAL | RTLD_NOW))
         {
-            for (auto* function : functionNames)
+            handle = opened;
+
+            if (lookUpFunctions() && canAbandonNameLookups())
             {
-                if (dlsym (opened, function) == nullptr)
-                {
-                    dlclose (opened);
-                    return;
-                }
+                // Marks the library never to be unloaded, with a reference that is never
+                // given back (nothing is loaded here: it is open already).
+                dlopen (name, RTLD_LOCAL | RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            else
+            {
+                dlclose (handle);
+                handle = nullptr;
             }
 
-            handle = opened;
             return;
         }
     }
+}
+
+bool CurlLibrary::isInProcess()
+{
+    for (auto* name : libraryNames)
+    {
+        if (auto* opened = dlopen (name, RTLD_LOCAL | RTLD_LAZY | RTLD_NOLOAD))
+        {
+            dlclose (opened);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 CurlLibrary::~CurlLibrary()
@@ -47,20 +66,33 @@ CurlLibrary::~CurlLibrary()
         dlclose (handle);
 }
 
-void keepThisLibraryLoaded()
+bool CurlLibrary::lookUpFunctions()
 {
-    static std::atomic<bool> kept { false };
+    return lookUp (handle, easyInit, "curl_easy_init")
+        && lookUp (handle, easySetopt, "curl_easy_setopt")
+        && lookUp (handle, easyGetinfo, "curl_easy_getinfo")
+        && lookUp (handle, easyCleanup, "curl_easy_cleanup")
+        && lookUp (handle, multiInit, "curl_multi_init")
+        && lookUp (handle, multiAddHandle, "curl_multi_add_handle")
+        && lookUp (handle, multiRemoveHandle, "curl_multi_remove_handle")
+        && lookUp (handle, multiPerform, "curl_multi_perform")
+        && lookUp (handle, multiPoll, "curl_multi_poll")
+        && lookUp (handle, multiWakeup, "curl_multi_wakeup")
+        && lookUp (handle, multiInfoRead, "curl_multi_info_read")
+        && lookUp (handle, multiCleanup, "curl_multi_cleanup")
+        && lookUp (handle, slistAppend, "curl_slist_append")
+        && lookUp (handle, slistFreeAll, "curl_slist_free_all")
+        && lookUp (handle, versionInfo, "curl_version_info");
+}
 
-    if (kept.exchange (true))
-        return;
+bool CurlLibrary::canAbandonNameLookups() const
+{
+    const auto* info = versionInfo (CURLVERSION_NOW);
 
-    Dl_info info {};
+    if (info == nullptr || (info->features & CURL_VERSION_ASYNCHDNS) == 0)
+        return false;  // the lookup would block the request's own thread
 
-    if (dladdr (reinterpret_cast<void*> (&keepThisLibraryLoaded), &info) == 0 || info.dli_fname == nullptr)
-        return;
-
-    // Takes a reference that is never given back, on a library that is already loaded
-    // (no loading happens here), and marks it never to be unloaded.
-    dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    const bool resolvesWithoutThreads = info->age >= CURLVERSION_SECOND && info->ares != nullptr;
+    return resolvesWithoutThreads || info->version_num >= firstVersionWithQuickExit;
 }
 } // namespace quenzil

@@ -3,19 +3,25 @@
 
 #include <juce_core/juce_core.h>
 
+#include <curl/curl.h>
+
 namespace quenzil
 {
-/** Holds libcurl loaded for as long as it lives, or tells that it cannot be loaded.
+/** libcurl, opened for the news request, or the news that it cannot be.
 
-    The plug-in never links libcurl: JUCE opens it the first time a web request is made
-    (its lazily loaded curl functions), so that loading the plug-in maps none of curl's
-    libraries and a system without libcurl still loads it. JUCE itself does not survive
-    a libcurl that fails to load (it uses the missing functions anyway), so every request
-    is preceded by this check, which opens the library under the same names in the same
-    order as JUCE and looks up every function JUCE will use.
+    The plug-in never links libcurl: it is opened the first time a request is made, so that
+    loading the plug-in maps none of curl's libraries and a system without libcurl still
+    loads it, without news. Only the declarations of curl's header are used here.
 
-    The reference it holds also keeps libcurl mapped while a request runs, whatever else
-    happens to JUCE's own handle meanwhile.
+    A request must be able to end at once when its instance goes, even while a name lookup
+    hangs. The system's lookup cannot be interrupted, so the libcurl opened here must do it
+    where it can be left behind: in a resolver thread of its own that it lets go on abandon
+    (CURLOPT_QUICK_EXIT, libcurl 7.87.0 and later), or without threads at all (c-ares). A
+    libcurl that can do neither counts as missing.
+
+    Such a resolver thread runs libcurl's code until the system answers, long after the
+    request and the plug-in may have gone, so libcurl, once accepted, stays loaded for the
+    rest of the process. It never refers to the plug-in's code once a request has ended.
 */
 class CurlLibrary
 {
@@ -23,19 +29,37 @@ public:
     CurlLibrary();
     ~CurlLibrary();
 
-    /** True if libcurl is loaded with every function JUCE needs. */
+    /** True if libcurl is loaded with every function used here and can abandon a lookup. */
     bool isLoaded() const noexcept { return handle != nullptr; }
 
+    /** True if libcurl is in the process already, so that opening it costs next to nothing.
+        Loading it the first time (with its TLS, Kerberos, LDAP and other libraries) takes
+        tens of milliseconds, and cannot be interrupted. */
+    static bool isInProcess();
+
+    // The functions, valid while isLoaded().
+    decltype (&::curl_easy_init) easyInit = nullptr;
+    decltype (&::curl_easy_setopt) easySetopt = nullptr;
+    decltype (&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype (&::curl_easy_cleanup) easyCleanup = nullptr;
+    decltype (&::curl_multi_init) multiInit = nullptr;
+    decltype (&::curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype (&::curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype (&::curl_multi_perform) multiPerform = nullptr;
+    decltype (&::curl_multi_poll) multiPoll = nullptr;
+    decltype (&::curl_multi_wakeup) multiWakeup = nullptr;
+    decltype (&::curl_multi_info_read) multiInfoRead = nullptr;
+    decltype (&::curl_multi_cleanup) multiCleanup = nullptr;
+    decltype (&::curl_slist_append) slistAppend = nullptr;
+    decltype (&::curl_slist_free_all) slistFreeAll = nullptr;
+    decltype (&::curl_version_info) versionInfo = nullptr;
+
 private:
+    bool lookUpFunctions();
+    bool canAbandonNameLookups() const;
+
     void* handle = nullptr;  // from dlopen, closed by the destructor
 
     JUCE_DECLARE_NON_COPYABLE (CurlLibrary)
 };
-
-/** Keeps the library that holds this code loaded until the process ends.
-
-    Called when an instance goes away while its news request is still running on a
-    thread of its own: that thread runs this library's code to its end, so the host must
-    not be able to unload the library under it. Harmless in a program. */
-void keepThisLibraryLoaded();
 } // namespace quenzil

@@ -3,6 +3,9 @@
 #include "core/notifications/CurlLibrary.h"
 #include "core/notifications/NotificationProtocol.h"
 
+#include <chrono>
+#include <functional>
+
 namespace quenzil
 {
 namespace
@@ -11,7 +14,209 @@ bool isRedirectStatus (int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+// How long a request waits before it loads libcurl into the process for the first time.
+constexpr int firstLoadDelayMs = 250;
+
+// The longest the transfer's thread sleeps between two looks at its sockets; curl wakes
+// it earlier when a socket is ready, a time-out is due or a cancel arrives.
+constexpr int longestPollMs = 1000;
 } // namespace
+
+/** One POST to one address through libcurl's multi interface: the transfer advances only
+    inside curl_multi_perform, which never blocks, and the thread waits in curl_multi_poll,
+    which cancel() interrupts with curl_multi_wakeup. */
+class NewsRequest::Exchange
+{
+public:
+    explicit Exchange (CurlLibrary& library) : curl (library) {}
+
+    ~Exchange()
+    {
+        if (easy != nullptr)
+        {
+            // Returns at once, also during a name lookup (see CURLOPT_QUICK_EXIT below).
+            if (added)
+                curl.multiRemoveHandle (multi, easy);
+
+            curl.easyCleanup (easy);
+        }
+
+        if (headerList != nullptr)
+            curl.slistFreeAll (headerList);
+
+        if (multi != nullptr)
+            curl.multiCleanup (multi);
+    }
+
+    /** Sets up the POST of an url-encoded form body to the address; false if libcurl refuses. */
+    bool prepare (const juce::String& address, const juce::String& formBody)
+    {
+        multi = curl.multiInit();
+        easy = curl.easyInit();
+
+        if (multi == nullptr || easy == nullptr)
+            return false;
+
+        headerList = curl.slistAppend (nullptr, "Content-Type: application/x-www-form-urlencoded");
+
+        const auto* version = curl.versionInfo (CURLVERSION_NOW);
+        const auto userAgent = juce::String ("curl/") + (version != nullptr ? version->version : "");
+        const long timeoutSeconds = (newsprotocol::connectionTimeoutMs + 999) / 1000;
+
+        // Lets a lookup still running in libcurl's resolver thread go when the transfer is
+        // removed, instead of waiting for it. Libraries resolving without threads (c-ares)
+        // that predate the option have nothing to wait for; CurlLibrary admits no other.
+        curl.easySetopt (easy, CURLOPT_QUICK_EXIT, 1L);
+
+        const bool ready = headerList != nullptr
+            && curl.easySetopt (easy, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_USERAGENT, userAgent.toRawUTF8()) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) newsprotocol::connectionTimeoutMs) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_LOW_SPEED_LIMIT, (long) newsprotocol::stalledBytesPerSecond) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_LOW_SPEED_TIME, timeoutSeconds) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_HTTPHEADER, headerList) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_POST, 1L) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) formBody.getNumBytesAsUTF8()) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_COPYPOSTFIELDS, formBody.toRawUTF8()) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_HEADERFUNCTION, &Exchange::receiveHeader) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_HEADERDATA, this) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_WRITEFUNCTION, &Exchange::receiveBody) == CURLE_OK
+            && curl.easySetopt (easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+
+        added = ready && curl.multiAddHandle (multi, easy) == CURLM_OK;
+        return added;
+    }
+
+    /** Runs the transfer until it has ended or shouldStop returns true. */
+    void run (const std::function<bool()>& shouldStop)
+    {
+        int running = 1;
+
+        while (! shouldStop())
+        {
+            if (curl.multiPerform (multi, &running) != CURLM_OK)
+                break;
+
+            if (running == 0)
+            {
+                collectResult();
+                return;
+            }
+
+            curl.multiPoll (multi, nullptr, 0, longestPollMs, nullptr);
+        }
+    }
+
+    /** Makes run() look at shouldStop at once. Any thread, while the exchange lives. */
+    void wake()
+    {
+        if (multi != nullptr)
+            curl.multiWakeup (multi);
+    }
+
+    bool hasFinished() const                 { return finished; }
+    CURLcode getResult() const               { return result; }
+    int getStatus() const                    { return status; }
+    bool wasTooLarge() const                 { return tooLarge; }
+    bool refusedTheBody() const              { return refusedBody; }
+    const juce::String& getLocation() const  { return location; }
+    const juce::MemoryBlock& getBody() const { return body; }
+
+    /** The length the answer announced, or -1. */
+    juce::int64 getAnnouncedLength() const
+    {
+        curl_off_t length = -1;
+        return curl.easyGetinfo (easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK ? (juce::int64) length : -1;
+    }
+
+private:
+    void collectResult()
+    {
+        finished = true;
+        int left = 0;
+
+        while (auto* message = curl.multiInfoRead (multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                result = message->data.result;
+
+        readStatus();
+    }
+
+    void readStatus()
+    {
+        long code = 0;
+
+        if (curl.easyGetinfo (easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK)
+            status = (int) code;
+    }
+
+    static size_t receiveHeader (char* data, size_t size, size_t count, void* user)
+    {
+        auto& exchange = *static_cast<Exchange*> (user);
+        const auto line = juce::String::fromUTF8 (data, (int) (size * count)).trim();
+
+        // Every response of the exchange (an interim 100 included) starts with its status line.
+        if (line.startsWith ("HTTP/"))
+            exchange.location.clear();
+        else if (line.startsWithIgnoreCase ("Location:"))
+            exchange.location = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+        return size * count;
+    }
+
+    static size_t receiveBody (char* data, size_t size, size_t count, void* user)
+    {
+        auto& exchange = *static_cast<Exchange*> (user);
+        const size_t numBytes = size * count;
+
+        if (! exchange.checkedHead)
+        {
+            exchange.checkedHead = true;
+            exchange.readStatus();
+
+            // Only a 200 answer's body is wanted; a redirect's Location is in its head.
+            if (exchange.status != 200)
+            {
+                exchange.refusedBody = true;
+                return 0;
+            }
+
+            if (exchange.getAnnouncedLength() > newsprotocol::maxAnswerBytes)
+            {
+                exchange.tooLarge = true;
+                return 0;
+            }
+        }
+
+        if (exchange.body.getSize() + numBytes > (size_t) newsprotocol::maxAnswerBytes)
+        {
+            exchange.tooLarge = true;
+            return 0;
+        }
+
+        exchange.body.append (data, numBytes);
+        return numBytes;
+    }
+
+    CurlLibrary& curl;                   // loaded for the whole request
+    CURLM* multi = nullptr;              // drives the one transfer; woken by cancel
+    CURL* easy = nullptr;                // the transfer
+    curl_slist* headerList = nullptr;    // the request's extra headers
+    bool added = false;                  // easy is in multi
+    bool finished = false;               // the transfer ended by itself
+    CURLcode result = CURLE_OK;          // how it ended
+    int status = 0;                      // of the last response
+    bool checkedHead = false;            // status and length looked at
+    bool refusedBody = false;            // a body other than a 200 answer's was cut off
+    bool tooLarge = false;               // over the answer limit
+    juce::String location;               // Location header of the last response
+    juce::MemoryBlock body;              // the answer so far
+
+    JUCE_DECLARE_NON_COPYABLE (Exchange)
+};
 
 std::optional<juce::String> NewsRequest::post (const juce::String& address, const FormFields& fields)
 {
@@ -23,58 +228,64 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
     if (! newsprotocol::isAcceptableServiceAddress (address))
         return fail (Outcome::refusedAddress);
 
-    // Loaded for this request only, and held until every stream of it is gone.
-    const CurlLibrary curl;
+    if (! CurlLibrary::isInProcess() && ! waitUnlessCancelled (firstLoadDelayMs))
+        return fail (Outcome::cancelled);
+
+    // Opened for this request; it outlives every exchange of it.
+    CurlLibrary curl;
 
     if (! curl.isLoaded())
         return fail (Outcome::noLibrary);
-
-    if (isCancelled())
-        return fail (Outcome::cancelled);
 
     auto current = address;
 
     for (int hop = 0; hop <= newsprotocol::maxRedirects; ++hop)
     {
+        if (isCancelled())
+            return fail (Outcome::cancelled);
+
         juce::URL url (current);
 
         for (const auto& [name, value] : fields)
             url = url.withParameter (name, value);
 
-        // Parameters go as form data in the body of a POST.
-        auto stream = std::make_unique<juce::WebInputStream> (url, true);
-        stream->withConnectionTimeout (newsprotocol::connectionTimeoutMs)
-               .withNumRedirectsToFollow (0);
+        // Parameters go as form data in the body of a POST, those of the address included.
+        Exchange exchange (curl);
 
-        if (! registerStream (stream.get()))
-            return fail (Outcome::cancelled);
-
-        // Unregisters before the stream is destroyed, so cancel() never reaches a dead one.
-        const juce::ScopeGuard unregister { [this] { const std::lock_guard<std::mutex> guard (lock);
-                                                     activeStream = nullptr; } };
-
-        const bool connected = stream->connect (nullptr);
-
-        if (isCancelled())
-            return fail (Outcome::cancelled);
-
-        if (! connected)
+        if (! exchange.prepare (url.toString (false), url.getQueryString().fromFirstOccurrenceOf ("?", false, false)))
             return fail (Outcome::noConnection);
 
-        const int status = stream->getStatusCode();
+        if (! registerExchange (&exchange))
+            return fail (Outcome::cancelled);
+
+        // Unregisters before the exchange is destroyed, so cancel() never wakes a dead one.
+        const juce::ScopeGuard unregister { [this] { unregisterExchange(); } };
+
+        exchange.run ([this] { return isCancelled(); });
+
+        if (! exchange.hasFinished())
+            return fail (isCancelled() ? Outcome::cancelled : Outcome::noConnection);
+
+        const int status = exchange.getStatus();
 
         {
             const std::lock_guard<std::mutex> guard (lock);
             lastStatusCode = status;
         }
 
-        // A short answer can be over, cut off, before connect() returns.
-        if (stream->isError())
-            return fail (status > 0 ? Outcome::incomplete : Outcome::noConnection);
+        if (exchange.wasTooLarge())
+            return fail (Outcome::tooLarge);
+
+        if (status == 0)
+            return fail (Outcome::noConnection);
+
+        // A body cut off here on purpose is no transport error.
+        if (exchange.getResult() != CURLE_OK && ! exchange.refusedTheBody())
+            return fail (Outcome::incomplete);
 
         if (isRedirectStatus (status))
         {
-            const auto next = newsprotocol::resolveRedirect (current, stream->getResponseHeaders()["Location"]);
+            const auto next = newsprotocol::resolveRedirect (current, exchange.getLocation());
 
             if (next.isEmpty() || ! newsprotocol::isAcceptableRedirect (current, next))
                 return fail (Outcome::refusedAddress);
@@ -86,35 +297,10 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
         if (status != 200)
             return fail (Outcome::badStatus);
 
-        const auto announced = stream->getTotalLength();
+        const auto& body = exchange.getBody();
+        const auto announced = exchange.getAnnouncedLength();
 
-        if (announced > newsprotocol::maxAnswerBytes)
-            return fail (Outcome::tooLarge);
-
-        juce::MemoryOutputStream body;
-        char buffer[8192];
-
-        while (! stream->isExhausted())
-        {
-            if (isCancelled())
-                return fail (Outcome::cancelled);
-
-            const int numRead = stream->read (buffer, (int) sizeof (buffer));
-
-            if (numRead <= 0)
-                break;
-
-            body.write (buffer, (size_t) numRead);
-
-            if (body.getDataSize() > (size_t) newsprotocol::maxAnswerBytes)
-                return fail (Outcome::tooLarge);
-        }
-
-        if (isCancelled())
-            return fail (Outcome::cancelled);
-
-        // The transport reports a body cut short against its announced length as an error.
-        if (stream->isError() || (announced >= 0 && (juce::int64) body.getDataSize() != announced))
+        if (announced >= 0 && (juce::int64) body.getSize() != announced)
             return fail (Outcome::incomplete);
 
         {
@@ -122,7 +308,7 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
             lastOutcome = Outcome::answered;
         }
 
-        return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
+        return juce::String::createStringFromData (body.getData(), (int) body.getSize());
     }
 
     return fail (Outcome::tooManyRedirects);
@@ -130,17 +316,21 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
 
 void NewsRequest::cancel()
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    cancelled = true;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        cancelled = true;
 
-    if (activeStream != nullptr)
-        activeStream->cancel();
+        if (activeExchange != nullptr)
+            activeExchange->wake();
+    }
+
+    cancelledSignal.notify_all();
 }
 
-void NewsRequest::abandon()
+bool NewsRequest::isCancelled() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    cancelled = true;
+    return cancelled;
 }
 
 NewsRequest::Outcome NewsRequest::getLastOutcome() const
@@ -162,20 +352,26 @@ std::optional<juce::String> NewsRequest::fail (Outcome outcome)
     return std::nullopt;
 }
 
-bool NewsRequest::registerStream (juce::WebInputStream* stream)
+bool NewsRequest::waitUnlessCancelled (int milliseconds)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    return ! cancelledSignal.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return cancelled; });
+}
+
+bool NewsRequest::registerExchange (Exchange* exchange)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
     if (cancelled)
         return false;
 
-    activeStream = stream;
+    activeExchange = exchange;
     return true;
 }
 
-bool NewsRequest::isCancelled() const
+void NewsRequest::unregisterExchange()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return cancelled;
+    activeExchange = nullptr;
 }
 } // namespace quenzil

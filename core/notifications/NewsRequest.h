@@ -3,6 +3,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -12,13 +13,17 @@ namespace quenzil
 {
 /** One POST of form fields to the news service, made on the calling thread.
 
-    Redirects are followed here rather than by the network layer, so that each target can
-    be checked (a chain that began on https stays on https). The connection has a time-out;
-    cancel() (from any other thread) aborts a transfer in progress, and abandon() makes the
-    request end at its next chance without touching the transfer.
+    Redirects are followed here rather than by libcurl, so that each target can be checked
+    (a chain that began on https stays on https). The connection and a stalled transfer
+    have time-outs; cancel() (from any other thread) ends a post at once, whatever the
+    network does: the transfer never blocks the calling thread, which waits on its sockets
+    and wakes up for a cancel, and a name lookup that hangs is left to libcurl's own
+    resolver thread, which ends by itself when the lookup returns.
 
     libcurl is loaded for the request and only if it can be (see CurlLibrary); without it
-    the request fails at once.
+    the request fails at once. Before the first load in the process the request waits a
+    moment, which a cancel cuts short: an instance that a host deletes right after making
+    it (a scan) then never loads libcurl, whose loading no cancel can shorten.
 */
 class NewsRequest
 {
@@ -35,7 +40,7 @@ public:
         tooManyRedirects,
         tooLarge,            // over the answer limit
         incomplete,          // fewer bytes than announced, or a transport error mid-body
-        cancelled,           // cancel() or abandon() was called
+        cancelled,           // cancel() was called
         noLibrary            // libcurl cannot be loaded: no request was made
     };
 
@@ -45,14 +50,12 @@ public:
         Returns the answer text only for the outcome answered. */
     std::optional<juce::String> post (const juce::String& address, const FormFields& fields);
 
-    /** Aborts the running post (if any) and makes later posts fail at once. Any thread.
-        It waits for the network layer to let go of the transfer, which can take as long as
-        a name lookup hangs: not for a thread that must return promptly. */
+    /** Ends the running post (if any) at its next step and makes later posts fail at once.
+        Never waits. Any thread. */
     void cancel();
 
-    /** Makes the running post end at its next chance (once connected, between reads) and
-        later posts fail at once, without touching the transfer. Never waits. Any thread. */
-    void abandon();
+    /** True once cancel() has been called. */
+    bool isCancelled() const;
 
     /** How the last post ended. */
     Outcome getLastOutcome() const;
@@ -61,13 +64,17 @@ public:
     int getLastStatusCode() const;
 
 private:
-    std::optional<juce::String> fail (Outcome outcome);
-    bool registerStream (juce::WebInputStream* stream);
-    bool isCancelled() const;
+    class Exchange;
 
-    mutable std::mutex lock;                     // guards the three fields below
-    juce::WebInputStream* activeStream = nullptr;  // the stream a cancel must abort
-    bool cancelled = false;                      // set once by cancel, never cleared
+    std::optional<juce::String> fail (Outcome outcome);
+    bool waitUnlessCancelled (int milliseconds);
+    bool registerExchange (Exchange* exchange);
+    void unregisterExchange();
+
+    mutable std::mutex lock;                  // guards the four fields below
+    std::condition_variable cancelledSignal;  // notified by cancel
+    Exchange* activeExchange = nullptr;       // the exchange a cancel must wake
+    bool cancelled = false;                   // set once by cancel, never cleared
     Outcome lastOutcome = Outcome::noConnection;
     int lastStatusCode = 0;
 

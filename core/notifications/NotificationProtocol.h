@@ -55,6 +55,7 @@ juce::String noLink();
 constexpr int maxAnswerBytes       = 256 * 1024;  // larger answers (and cache files) are refused
 constexpr int maxEntries           = 100;         // entries beyond this are ignored
 constexpr int connectionTimeoutMs  = 10000;       // also the longest stall tolerated mid-transfer
+constexpr int stalledBytesPerSecond = 100;        // a transfer slower than this is stalled
 constexpr int maxRedirects         = 5;
 constexpr double maxCacheAgeHours  = 24.0;        // an older cache is fetched again
 

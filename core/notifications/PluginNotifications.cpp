@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notifications/PluginNotifications.h"
-#include "core/notifications/CurlLibrary.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -16,9 +15,12 @@ namespace
 {
 const char* const productName = "Zarvex";
 const char* const makerName = "Brindlewax";
+
+// The date of a cache that holds no accepted answer yet: 1 January 2000, in ms since 1970.
+constexpr juce::int64 neverFetchedMs = 946684800000;
 } // namespace
 
-/** Shared by the service and its fetch, so that either may go first. */
+/** What the service and its fetch's thread share. */
 struct PluginNotifications::Fetch
 {
     // Set by checkNotifications before the fetch starts, read-only while it runs.
@@ -29,13 +31,10 @@ struct PluginNotifications::Fetch
     juce::String accessKey;        // likewise; never logged or shown
     juce::File newsFile;           // the cache
 
-    NewsRequest request;           // the one web request
+    NewsRequest request;           // the one web request; cancelled when the service goes
 
     std::mutex publishedLock;      // guards published
     NewsDigest published;          // entries, newest identities and unread count, replaced whole
-
-    std::mutex writeLock;          // held while the cache is written; guards abandoned
-    bool abandoned = false;        // the service is gone: nothing more is written or published
 
     mutable std::mutex stateLock;  // guards running
     mutable std::condition_variable stateChanged;
@@ -45,12 +44,6 @@ struct PluginNotifications::Fetch
     {
         const std::lock_guard<std::mutex> guard (publishedLock);
         published = std::move (digest);
-    }
-
-    bool isAbandoned()
-    {
-        const std::lock_guard<std::mutex> guard (writeLock);
-        return abandoned;
     }
 
     void parseCache (const std::function<bool()>& shouldStop)
@@ -71,8 +64,9 @@ struct PluginNotifications::Fetch
         };
 
         const auto answer = request.post (serviceAddress, fields);
+        const auto shouldStop = [this] { return request.isCancelled(); };
 
-        if (! answer.has_value() || isAbandoned())
+        if (! answer.has_value() || shouldStop())
             return;
 
         // The service reports its own failures in words.
@@ -80,19 +74,12 @@ struct PluginNotifications::Fetch
             return;
 
         // Only a real news answer may replace the cache.
-        const auto shouldStop = [this] { return isAbandoned(); };
         auto digest = NewsFeed::read (*answer, lastSeenGeneral, lastSeenProduct, shouldStop);
 
-        if (! digest.has_value())
+        if (! digest.has_value() || shouldStop())
             return;
 
-        // The service's destructor waits for this local file work (never for the
-        // network), so that nothing is written once it has returned.
-        const std::lock_guard<std::mutex> guard (writeLock);
-
-        if (abandoned)
-            return;
-
+        // A write once begun is finished (local file work); the destructor waits for it.
         if (newsFile.replaceWithText (*answer, false, false, "\r\n"))
             parseCache ({});
         else
@@ -111,7 +98,7 @@ struct PluginNotifications::Fetch
 };
 
 PluginNotifications::PluginNotifications (const juce::String& code)
-    : fetch (std::make_shared<Fetch>())
+    : fetch (std::make_unique<Fetch>())
 {
     fetch->productCode = code;
     settings.setNames (productName, makerName);
@@ -119,27 +106,12 @@ PluginNotifications::PluginNotifications (const juce::String& code)
 
 PluginNotifications::~PluginNotifications()
 {
-    if (! fetchThread.joinable())
-        return;
+    // The request ends at its next step, which comes at once: it never blocks its thread
+    // on the network, not even on a name lookup that hangs.
+    fetch->request.cancel();
 
-    {
-        const std::lock_guard<std::mutex> guard (fetch->writeLock);
-        fetch->abandoned = true;
-    }
-
-    // Not cancel(): that waits for the network layer to let go, which a hanging name
-    // lookup can delay without end. The fetch stops at its next chance instead.
-    fetch->request.abandon();
-
-    if (waitForThreadToExit (0))
-    {
+    if (fetchThread.joinable())
         fetchThread.join();
-    }
-    else
-    {
-        keepThisLibraryLoaded();
-        fetchThread.detach();
-    }
 }
 
 juce::String PluginNotifications::getThreadName()
@@ -185,8 +157,11 @@ void PluginNotifications::checkNotifications()
     }
     else
     {
-        // The empty file dates the attempt: without an answer the next one waits a day.
+        // Dated long ago, as if never fetched: only an accepted answer dates the cache, so
+        // a fetch that fails or is cancelled (an instance that a host's scan deletes at
+        // once) leaves the next instance to ask again.
         fetch->newsFile.create();
+        fetch->newsFile.setLastModificationTime (juce::Time (neverFetchedMs));
     }
 
     if (! startFetch)
@@ -199,11 +174,11 @@ void PluginNotifications::checkNotifications()
 
     try
     {
-        fetchThread = std::thread ([shared = fetch]
+        fetchThread = std::thread ([work = fetch.get()]
         {
             juce::Thread::setCurrentThreadName (getThreadName());
-            shared->run();
-            shared->setRunning (false);
+            work->run();
+            work->setRunning (false);
         });
     }
     catch (const std::system_error&)

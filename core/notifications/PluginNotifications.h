@@ -20,10 +20,12 @@ namespace quenzil
     the unread count are built apart and handed over whole under a lock, so the message
     thread sees either the old or the new list, never one being filled.
 
-    The fetch owns everything it uses. Destroying the service never waits for the
-    network (a name lookup can hang far beyond any time-out): a fetch still running is
-    told to stop at its next chance, writes and publishes nothing more, and ends on its
-    own, with this library kept loaded for it.
+    Only an accepted answer dates the cache: a fetch that fails or is cancelled leaves it
+    as it was, so the next instance asks again.
+
+    Destroying the service cancels a fetch still running and waits for its thread, which
+    ends within milliseconds whatever the network does (see NewsRequest): nothing of the
+    fetch runs once the destructor has returned.
 */
 class PluginNotifications
 {
@@ -60,8 +62,8 @@ public:
 private:
     struct Fetch;
 
-    std::shared_ptr<Fetch> fetch;  // what the fetch and the service share; outlives either
-    std::thread fetchThread;       // joined when it has ended, else left to end on its own
+    std::unique_ptr<Fetch> fetch;  // what the service and its fetch's thread share
+    std::thread fetchThread;       // cancelled and joined by the destructor at the latest
     SettingsStore settings;        // this service's own store
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)

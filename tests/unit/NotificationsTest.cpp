@@ -521,24 +521,64 @@ TEST_F (PluginNotificationsTest, MissingCacheIsCreatedAndFetched)
     EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g1", productType }));
 }
 
-TEST_F (PluginNotificationsTest, MissingCacheWithoutAnswerWaitsADay)
+TEST_F (PluginNotificationsTest, FetchThatFailsOrIsCancelledDoesNotDateTheCache)
 {
-    server.addReply (LoopbackHttpServer::answer (500, "down"));
-
+    // A host's scan makes an instance and deletes it at once; a service may be down. Neither
+    // may cost the user a day of news: the next instance asks again.
+    const auto old = answerWith ({ "g1" });
+    const auto fresh = answerWith ({ "g3", "g2" });
+    const struct
     {
-        quenzil::PluginNotifications service (np::zarvexProductCode());
-        checkAndWait (service);
-        EXPECT_EQ (service.getNumEntries(), 0);
+        const char* what;
+        bool cached;                      // an old cache is there, else none at all
+        LoopbackHttpServer::Reply reply;
+        bool deleteWhileWaiting;          // the service is destroyed during the request
+    } cases[] = {
+        { "no cache, service down", false, LoopbackHttpServer::answer (500, "down"), false },
+        { "no cache, instance deleted during the request", false, LoopbackHttpServer::silence(), true },
+        { "old cache, service down", true, LoopbackHttpServer::answer (503, "busy"), false },
+        { "old cache, instance deleted during the request", true, LoopbackHttpServer::silence(), true },
+    };
+
+    int expectedRequests = 0;
+
+    for (auto& c : cases)
+    {
+        newsFile().deleteFile();
+
+        if (c.cached)
+            writeCache (old, 25.0);
+
+        const auto timeBefore = newsFile().getLastModificationTime();
+        server.addReply (c.reply);
+
+        {
+            quenzil::PluginNotifications service (np::zarvexProductCode());
+            service.checkNotifications();
+
+            if (c.deleteWhileWaiting)
+                EXPECT_TRUE (server.waitForRequests (expectedRequests + 1, 10000)) << c.what;
+            else
+                EXPECT_TRUE (service.waitForThreadToExit (30000)) << c.what;
+        }
+
+        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (newsFile().loadFileAsString(), c.cached ? withCrLf (old) : juce::String()) << c.what;
+
+        if (c.cached)
+            EXPECT_EQ (newsFile().getLastModificationTime(), timeBefore) << c.what;
+        else
+            EXPECT_FALSE (isFresh (newsFile())) << c.what;
+
+        // The next instance asks again and shows what it gets.
+        server.addReply (LoopbackHttpServer::answer (200, fresh));
+        quenzil::PluginNotifications next (np::zarvexProductCode());
+        checkAndWait (next);
+
+        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (typesOf (next), (std::vector<juce::String> { "g3", "g2" })) << c.what;
+        EXPECT_TRUE (isFresh (newsFile())) << c.what;
     }
-
-    // The empty file stays and is fresh, so the next instance does not ask again.
-    EXPECT_TRUE (newsFile().existsAsFile());
-    EXPECT_EQ (newsFile().getSize(), 0);
-
-    quenzil::PluginNotifications next (np::zarvexProductCode());
-    checkAndWait (next);
-    EXPECT_EQ (server.getNumRequests(), 1);
-    EXPECT_EQ (next.getNumEntries(), 0);
 }
 
 TEST_F (PluginNotificationsTest, UnreadCountAndMarkRead)
@@ -647,6 +687,16 @@ TEST_F (PluginNotificationsTest, ShellTextInALinkNeverReachesTheBrowser)
     EXPECT_EQ (entries[1].link, "https://www.brindlewax.com/zarvex?from=news");
 }
 
+/** True while a thread of this process carries the name. */
+bool threadIsAlive (const juce::String& name)
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+
+    return false;
+}
+
 TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
 {
     server.addReply (LoopbackHttpServer::silence());
@@ -662,23 +712,15 @@ TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
     EXPECT_TRUE (arrived);
     // The connection time-out is 10 s; an abort that works returns long before it.
     EXPECT_LT (elapsedMs, 5000.0);
+    // Nothing of the fetch outlives the service: a host may unload the library next.
+    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName()));
     EXPECT_EQ (newsFile().getSize(), 0);
-}
-
-/** True while a thread of this process carries the name. */
-bool threadIsAlive (const juce::String& name)
-{
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-            return true;
-
-    return false;
 }
 
 TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCachedNorParsed)
 {
-    // The fetch outlives the service that started it; once the service is gone it must
-    // leave the cache alone, whatever arrives.
+    // The service is destroyed while its answer is on the way: the fetch ends with it and
+    // leaves the cache alone, whatever arrives later.
     server.addReply (LoopbackHttpServer::held (LoopbackHttpServer::answer (200, answerWith ({ "g1" }))));
 
     auto service = std::make_unique<quenzil::PluginNotifications> (np::zarvexProductCode());
@@ -688,16 +730,12 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
     const auto start = juce::Time::getMillisecondCounterHiRes();
     service.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended with the service";
 
     server.releaseHeldReplies();
-    ASSERT_TRUE (server.waitForRepliesSent (1, 10000));
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    while (threadIsAlive (quenzil::PluginNotifications::getThreadName()) && juce::Time::getMillisecondCounterHiRes() < deadline)
-        std::this_thread::yield();
-
-    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended on its own";
     EXPECT_EQ (newsFile().getSize(), 0);
+    EXPECT_FALSE (isFresh (newsFile()));
 }
 
 TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)

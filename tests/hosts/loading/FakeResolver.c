@@ -17,6 +17,7 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t released = PTHREAD_COND_INITIALIZER;
 static unsigned long generation = 0;
 static int calls = 0;
+static int waiting = 0;
 
 static int isHangingName (const char* node)
 {
@@ -36,11 +37,13 @@ int getaddrinfo (const char* node, const char* service, const struct addrinfo* h
 
     pthread_mutex_lock (&lock);
     ++calls;
+    ++waiting;
     const unsigned long waitingFor = generation;
 
     while (generation == waitingFor)
         pthread_cond_wait (&released, &lock);
 
+    --waiting;
     pthread_mutex_unlock (&lock);
 
     if (result != NULL)
@@ -54,6 +57,15 @@ int zarvex_fake_resolver_calls (void)
 {
     pthread_mutex_lock (&lock);
     const int n = calls;
+    pthread_mutex_unlock (&lock);
+    return n;
+}
+
+/** How many lookups are hanging now, each on a thread of its own. */
+int zarvex_fake_resolver_waiting (void)
+{
+    pthread_mutex_lock (&lock);
+    const int n = waiting;
     pthread_mutex_unlock (&lock);
     return n;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Both plug-in libraries as a host loads them, seen from outside: what they export and
-// what they pull in, and how creating and destroying instances behaves when the news
-// service cannot be reached (a name lookup that hangs) or libcurl cannot be loaded.
+// what they pull in, that unloading them leaves nothing behind, and how creating and
+// destroying instances behaves when the news service cannot be reached (a name lookup
+// that hangs, a server that never answers) or libcurl cannot be loaded, also in host
+// processes that exit right after.
 // The program itself links neither JUCE nor libcurl, so whatever it finds mapped came
 // with the plug-in.
-#include "formats/clap/ClapAbi.h"
+#include "PluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <filesystem>
@@ -27,19 +28,25 @@
 #include <poll.h>
 #include <set>
 #include <sstream>
+#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-namespace clap = zarvex::clap;
+using namespace zarvex::loading;
 using Clock = std::chrono::steady_clock;
 
 const std::string vst2Path = ZARVEX_VST2_PATH;
 const std::string clapPath = ZARVEX_CLAP_PATH;
+const std::string exitChildPath = ZARVEX_EXIT_CHILD_PATH;
+const std::string fakeResolverPath = ZARVEX_FAKE_RESOLVER_PATH;
+
+std::string pathOf (Format format) { return format == Format::vst2 ? vst2Path : clapPath; }
 
 double secondsSince (Clock::time_point start)
 {
@@ -134,42 +141,13 @@ ElfFacts readElf (const std::string& path)
 
 bool libcurlIsMapped()
 {
-    std::ifstream maps ("/proc/self/maps");
-    std::string line;
-
-    // The file name of each mapping, after the last slash.
-    while (std::getline (maps, line))
-        if (line.find ("/libcurl") != std::string::npos)
-            return true;
-
-    return false;
-}
-
-/** True while a thread of this process carries the name. */
-bool threadIsAlive (const std::string& name)
-{
-    bool found = false;
-
-    if (auto* tasks = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (tasks))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-
-            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-            std::string threadName;
-            std::getline (comm, threadName);
-            found = found || threadName == name;
-        }
-
-        closedir (tasks);
-    }
-
-    return found;
+    return isMapped ("/libcurl", true);
 }
 
 const std::string newsThreadName = "BrindlewaxPN";
+
+int countThreads() { return countEntries ("/proc/self/task"); }
+int countDescriptors() { return countEntries ("/proc/self/fd"); }
 
 //==============================================================================
 // A data folder of the plug-in's own, with the news check set as a test needs it
@@ -177,24 +155,24 @@ const std::string newsThreadName = "BrindlewaxPN";
 class DataFolder
 {
 public:
-    /** newsAddress empty: the news check is switched off. */
-    explicit DataFolder (const std::string& newsAddress)
+    /** newsAddress empty: the news check is switched off. With useNow, the plug-ins of
+        this process use the folder; else it is for child processes (see environment()). */
+    explicit DataFolder (const std::string& newsAddress, bool useNow = true)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "zarvex-loading-XXXXXX").string();
 
         if (mkdtemp (pattern.data()) != nullptr)
             root = pattern;
 
-        const auto settings = root / "data" / "Brindlewax" / "Settings";
-        std::filesystem::create_directories (settings);
+        std::filesystem::create_directories (root / "data" / "Brindlewax" / "Settings");
         std::filesystem::create_directories (root / "home");
-        std::ofstream (settings / "Brindlewax.qxs")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRINDLEWAX_GLOBAL_SETTINGS QX-pn1=\""
-            << (newsAddress.empty() ? "0" : "1") << "\" QX-pnUrl=\""
-            << (newsAddress.empty() ? "http://127.0.0.1:9/" : newsAddress) << "\"/>\n";
+        setNews (newsAddress);
 
-        setenv ("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv ("HOME", (root / "home").c_str(), 1);
+        if (useNow)
+        {
+            setenv ("XDG_DATA_HOME", (root / "data").c_str(), 1);
+            setenv ("HOME", (root / "home").c_str(), 1);
+        }
     }
 
     ~DataFolder()
@@ -205,7 +183,39 @@ public:
 
     bool isValid() const { return ! root.empty() && std::filesystem::is_directory (root); }
 
+    /** Switches the news check on with the given service address, or off (empty). */
+    void setNews (const std::string& newsAddress)
+    {
+        std::ofstream (root / "data" / "Brindlewax" / "Settings" / "Brindlewax.qxs")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BRINDLEWAX_GLOBAL_SETTINGS QX-pn1=\""
+            << (newsAddress.empty() ? "0" : "1") << "\" QX-pnUrl=\""
+            << (newsAddress.empty() ? "http://127.0.0.1:9/" : newsAddress) << "\"/>\n";
+    }
+
+    /** A news cache of the given age, so that every instance asks for news. */
+    void writeNewsCache (const std::string& text, int ageHours)
+    {
+        std::filesystem::create_directories (newsCache().parent_path());
+        std::ofstream (newsCache()) << text;
+        std::filesystem::last_write_time (newsCache(), std::filesystem::file_time_type::clock::now() - std::chrono::hours (ageHours));
+    }
+
+    /** No news cache, so that the next instance asks for news. */
+    void removeNewsCache()
+    {
+        std::error_code ignored;
+        std::filesystem::remove (newsCache(), ignored);
+    }
+
+    /** The variables that point a child process at this folder. */
+    std::vector<std::string> environment() const
+    {
+        return { "XDG_DATA_HOME=" + (root / "data").string(), "HOME=" + (root / "home").string() };
+    }
+
 private:
+    std::filesystem::path newsCache() const { return root / "data" / "Brindlewax" / "Temp" / "News" / "Zarvex.qxn"; }
+
     std::filesystem::path root;
 };
 
@@ -215,7 +225,13 @@ private:
 class LoopbackListener
 {
 public:
-    LoopbackListener()
+    enum class Mode
+    {
+        closeAtOnce,    // a service that hangs up
+        keepOpen        // a service that never answers: connections stay open until the end
+    };
+
+    explicit LoopbackListener (Mode m = Mode::closeAtOnce) : mode (m)
     {
         socketHandle = socket (AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -224,12 +240,14 @@ public:
         socklen_t length = sizeof address;
 
         if (socketHandle < 0 || bind (socketHandle, reinterpret_cast<sockaddr*> (&address), sizeof address) != 0
-            || listen (socketHandle, 8) != 0 || getsockname (socketHandle, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+            || listen (socketHandle, 64) != 0 || getsockname (socketHandle, reinterpret_cast<sockaddr*> (&address), &length) != 0)
             return;
 
         port = ntohs (address.sin_port);
         acceptor = std::thread ([this]
         {
+            std::vector<int> open;
+
             while (! stopping.load())
             {
                 pollfd waiting { socketHandle, POLLIN, 0 };
@@ -241,10 +259,17 @@ public:
                     if (connection >= 0)
                     {
                         ++connections;
-                        close (connection);
+
+                        if (mode == Mode::keepOpen)
+                            open.push_back (connection);
+                        else
+                            close (connection);
                     }
                 }
             }
+
+            for (const int connection : open)
+                close (connection);
         });
     }
 
@@ -264,6 +289,7 @@ public:
     int getConnections() const { return connections.load(); }
 
 private:
+    Mode mode;
     int socketHandle = -1;
     int port = 0;
     std::atomic<bool> stopping { false };
@@ -271,140 +297,68 @@ private:
     std::thread acceptor;
 };
 
-//==============================================================================
-// Loading and instances, as the two kinds of host do it
-
-enum class Format { vst2, clap };
-
-std::string nameOf (Format format) { return format == Format::vst2 ? "VST2" : "CLAP"; }
-
-// The few VST2 entries a host needs to make and close an effect.
-struct Vst2Effect;
-using Vst2HostCallback = std::intptr_t (*) (Vst2Effect*, std::int32_t, std::int32_t, std::intptr_t, void*, float);
-using Vst2Dispatcher = std::intptr_t (*) (Vst2Effect*, std::int32_t, std::int32_t, std::intptr_t, void*, float);
-struct Vst2Effect
+/** A news service that never answers, and a data folder that points the plug-ins at it. */
+struct SilentNewsService
 {
-    std::int32_t magic;
-    Vst2Dispatcher dispatcher;
-};
-using Vst2Main = Vst2Effect* (*) (Vst2HostCallback);
-constexpr std::int32_t effOpen = 0, effClose = 1, audioMasterVersion = 1;
+    LoopbackListener server { LoopbackListener::Mode::keepOpen };
+    DataFolder data { server.address() };
 
-std::intptr_t vst2HostCallback (Vst2Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-const clap::Host& clapHost()
-{
-    static const clap::Host host = []
-    {
-        clap::Host h {};
-        h.clapVersion = clap::ourVersion;
-        h.name = "Zarvex loading test";
-        h.vendor = "Brindlewax";
-        h.url = "";
-        h.version = "1.0";
-        h.getExtension = [] (const clap::Host*, const char*) -> const void* { return nullptr; };
-        h.requestRestart = [] (const clap::Host*) {};
-        h.requestProcess = [] (const clap::Host*) {};
-        h.requestCallback = [] (const clap::Host*) {};
-        return h;
-    }();
-    return host;
-}
-
-/** One library and at most one instance of it. */
-class LoadedPlugin
-{
-public:
-    LoadedPlugin (Format f) : format (f), path (f == Format::vst2 ? vst2Path : clapPath)
-    {
-        library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (library != nullptr && format == Format::clap)
-        {
-            entry = static_cast<const clap::PluginEntry*> (dlsym (library, "clap_entry"));
-
-            if (entry != nullptr && ! entry->init (path.c_str()))
-                entry = nullptr;
-        }
-    }
-
-    ~LoadedPlugin()
-    {
-        destroyInstance();
-        unload();
-    }
-
-    bool isLoaded() const { return library != nullptr && (format == Format::vst2 || entry != nullptr); }
-
-    bool createInstance()
-    {
-        if (format == Format::vst2)
-        {
-            if (auto main = reinterpret_cast<Vst2Main> (dlsym (library, "VSTPluginMain")))
-                effect = main (&vst2HostCallback);
-
-            if (effect != nullptr)
-                effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
-
-            return effect != nullptr;
-        }
-
-        auto* factory = static_cast<const clap::PluginFactory*> (entry->getFactory (clap::pluginFactoryId));
-
-        if (factory == nullptr || factory->getPluginCount (factory) != 1)
-            return false;
-
-        plugin = factory->createPlugin (factory, &clapHost(), factory->getPluginDescriptor (factory, 0)->id);
-
-        if (plugin != nullptr && ! plugin->init (plugin))
-        {
-            plugin->destroy (plugin);
-            plugin = nullptr;
-        }
-
-        return plugin != nullptr;
-    }
-
-    void destroyInstance()
-    {
-        if (effect != nullptr)
-            effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
-
-        if (plugin != nullptr)
-            plugin->destroy (plugin);
-
-        effect = nullptr;
-        plugin = nullptr;
-    }
-
-    void unload()
-    {
-        if (entry != nullptr)
-            entry->deinit();
-
-        if (library != nullptr)
-            dlclose (library);
-
-        entry = nullptr;
-        library = nullptr;
-    }
-
-private:
-    Format format;
-    std::string path;
-    void* library = nullptr;
-    const clap::PluginEntry* entry = nullptr;
-    Vst2Effect* effect = nullptr;
-    const clap::Plugin* plugin = nullptr;
+    bool isReady() const { return server.isListening() && data.isValid(); }
 };
 
 template <typename Function>
 Function preloaded (const char* name)
 {
     return reinterpret_cast<Function> (dlsym (RTLD_DEFAULT, name));
+}
+
+//==============================================================================
+// Child processes
+
+/** Starts a program with the given arguments and this process's environment, in which
+    the given variables are set and LD_PRELOAD is left out unless given; its id, or -1. */
+pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& variables)
+{
+    std::vector<std::string> environment;
+
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string entry (*variable);
+        const auto name = entry.substr (0, entry.find ('=') + 1);
+        const bool replaced = name == "LD_PRELOAD="
+                           || std::any_of (variables.begin(), variables.end(), [&] (const std::string& v) { return v.rfind (name, 0) == 0; });
+
+        if (! replaced)
+            environment.push_back (entry);
+    }
+
+    environment.insert (environment.end(), variables.begin(), variables.end());
+
+    std::vector<char*> argv, envp;
+
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.c_str()));
+
+    for (const auto& entry : environment)
+        envp.push_back (const_cast<char*> (entry.c_str()));
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    pid_t child = -1;
+    return posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+}
+
+/** How a child process ended, in words. */
+std::string describeEnd (int status)
+{
+    if (WIFSIGNALED (status))
+        return std::string ("killed by ") + strsignal (WTERMSIG (status));
+
+    if (WIFEXITED (status))
+        return "exit status " + std::to_string (WEXITSTATUS (status));
+
+    return "ended oddly";
 }
 } // namespace
 
@@ -445,11 +399,63 @@ TEST (PluginLibraries, LoadingMapsNoLibcurl)
     for (const auto format : { Format::vst2, Format::clap })
     {
         SCOPED_TRACE (nameOf (format));
-        LoadedPlugin plugin (format);
+        LoadedPlugin plugin (format, pathOf (format));
         ASSERT_TRUE (plugin.isLoaded());
         EXPECT_FALSE (libcurlIsMapped()) << "after loading";
         ASSERT_TRUE (plugin.createInstance());
         EXPECT_FALSE (libcurlIsMapped()) << "with an instance";
+    }
+}
+
+TEST (PluginLibraries, AScanWithTheNewsOnLoadsNoLibcurl)
+{
+    // A scan deletes its instance right after making it. Its news request has not begun by
+    // then, so it does not load libcurl (tens of milliseconds that no deletion could cut
+    // short) and the deletion does not wait for it.
+    ASSERT_FALSE (libcurlIsMapped()) << "run before anything in this process loads libcurl";
+    SilentNewsService service;
+    ASSERT_TRUE (service.isReady());
+
+    for (const auto format : { Format::vst2, Format::clap })
+    {
+        SCOPED_TRACE (nameOf (format));
+        service.data.removeNewsCache();
+        LoadedPlugin plugin (format, pathOf (format));
+        ASSERT_TRUE (plugin.isLoaded());
+        ASSERT_TRUE (plugin.createInstance());
+        plugin.destroyInstance();
+        EXPECT_FALSE (libcurlIsMapped());
+        EXPECT_FALSE (threadIsAlive (newsThreadName));
+    }
+
+    EXPECT_EQ (service.server.getConnections(), 0);
+}
+
+TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
+{
+    // A host that is done with the plug-in unloads it, and then the library must be gone
+    // from the process: nothing of it may be left to run, not even the news request of an
+    // instance deleted while it was waiting for its answer.
+    SilentNewsService service;
+    ASSERT_TRUE (service.isReady());
+
+    for (const auto format : { Format::vst2, Format::clap })
+    {
+        SCOPED_TRACE (nameOf (format));
+        service.data.removeNewsCache();
+        const int connectionsBefore = service.server.getConnections();
+
+        LoadedPlugin plugin (format, pathOf (format));
+        const auto mappedPath = plugin.mappedPath();
+        ASSERT_TRUE (plugin.isLoaded());
+        ASSERT_TRUE (isMapped (mappedPath));
+        ASSERT_TRUE (plugin.createInstance());
+        ASSERT_TRUE (waitUntil ([&] { return service.server.getConnections() > connectionsBefore; })) << "the news request waits for its answer";
+
+        plugin.destroyInstance();
+        EXPECT_FALSE (threadIsAlive (newsThreadName)) << "the news request ended with its instance";
+        plugin.unload();
+        EXPECT_FALSE (isMapped (mappedPath)) << "the library is still mapped after the host unloaded it";
     }
 }
 
@@ -476,7 +482,8 @@ TEST (HangingNameLookup, InstancesAndLibrariesGoAwayPromptly)
         ASSERT_TRUE (data.isValid());
         const int lookupsBefore = lookups();
 
-        LoadedPlugin plugin (format);
+        LoadedPlugin plugin (format, pathOf (format));
+        const auto mappedPath = plugin.mappedPath();
         ASSERT_TRUE (plugin.isLoaded());
         ASSERT_TRUE (plugin.createInstance());
         ASSERT_TRUE (waitUntil ([&] { return lookups() > lookupsBefore; })) << "the news request is looking up its server";
@@ -516,10 +523,75 @@ TEST (HangingNameLookup, InstancesAndLibrariesGoAwayPromptly)
                   << unloadSeconds * 1000.0 << " ms while the lookup hangs" << std::endl;
         EXPECT_LT (destroySeconds, 1.0);
         EXPECT_LT (unloadSeconds, 1.0);
+        EXPECT_FALSE (isMapped (mappedPath)) << "the library is still mapped after the host unloaded it";
 
-        // The lookup fails at last; the request ends on its own thread.
+        // The lookup fails at last, and the resolver thread that libcurl left waiting in it
+        // (named after the news thread that started it) ends.
         release();
-        EXPECT_TRUE (waitUntil ([] { return ! threadIsAlive (newsThreadName); }, 30.0)) << "the news thread ends";
+        EXPECT_TRUE (waitUntil ([] { return ! threadIsAlive (newsThreadName); }, 30.0)) << "the lookup's thread ends";
+    }
+}
+
+TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
+{
+    // A host that makes and deletes instance after instance (a scan, a project whose tracks
+    // are added and removed) while the news server's name never resolves. Each instance
+    // finds a stale cache and asks for news, and each lookup hangs on its own thread.
+    using Count = int (*)();
+    using Release = void (*)();
+    const auto lookups = preloaded<Count> ("zarvex_fake_resolver_calls");
+    const auto waiting = preloaded<Count> ("zarvex_fake_resolver_waiting");
+    const auto release = preloaded<Release> ("zarvex_fake_resolver_release");
+    ASSERT_NE (lookups, nullptr) << "run with the fake resolver preloaded";
+    ASSERT_NE (waiting, nullptr);
+    ASSERT_NE (release, nullptr);
+
+    constexpr int instances = 60;
+    LoopbackListener refusingServer;
+    ASSERT_TRUE (refusingServer.isListening());
+
+    for (const auto format : { Format::vst2, Format::clap })
+    {
+        SCOPED_TRACE (nameOf (format));
+        DataFolder data (refusingServer.address());
+        ASSERT_TRUE (data.isValid());
+        LoadedPlugin plugin (format, pathOf (format));
+        ASSERT_TRUE (plugin.isLoaded());
+
+        // First one instance whose request is turned away, so that what the library and
+        // libcurl keep for the life of the process is there before counting.
+        data.removeNewsCache();
+        const int connectionsBefore = refusingServer.getConnections();
+        ASSERT_TRUE (plugin.createInstance());
+        ASSERT_TRUE (waitUntil ([&] { return refusingServer.getConnections() > connectionsBefore; })) << "the first request is made";
+        plugin.destroyInstance();
+
+        const int threadsBefore = countThreads(), descriptorsBefore = countDescriptors();
+        const auto threadsBeforeByName = describeThreads();
+        const int waitingBefore = waiting();
+        data.setNews ("https://news.zarvex.invalid/feed");
+        data.writeNewsCache ("<BrindlewaxNewsFeed/>", 25);
+
+        for (int i = 0; i < instances; ++i)
+        {
+            const int lookupsBefore = lookups();
+            ASSERT_TRUE (plugin.createInstance());
+            ASSERT_TRUE (waitUntil ([&] { return lookups() > lookupsBefore; })) << "instance " << i << " looks up its server";
+            plugin.destroyInstance();
+        }
+
+        // With every instance gone, each hanging lookup holds the one thread that waits in
+        // it, which the system keeps until the lookup returns; nothing else is left.
+        const int hanging = waiting() - waitingBefore;
+        EXPECT_EQ (hanging, instances);
+        EXPECT_EQ (countThreads(), threadsBefore + hanging) << "threads beside the hanging lookups: before "
+                                                            << threadsBeforeByName << "; now " << describeThreads();
+
+        // The lookups come back at last: then everything is as it was before.
+        release();
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore && countDescriptors() == descriptorsBefore; }))
+            << countThreads() << " threads and " << countDescriptors() << " descriptors, against " << threadsBefore
+            << " and " << descriptorsBefore << " before; threads before " << threadsBeforeByName << "; now " << describeThreads();
     }
 }
 
@@ -541,7 +613,7 @@ TEST (MissingLibcurl, PluginsLoadAndSkipTheNews)
         ASSERT_TRUE (data.isValid());
         const int refusalsBefore = refusals();
 
-        LoadedPlugin plugin (format);
+        LoadedPlugin plugin (format, pathOf (format));
         ASSERT_TRUE (plugin.isLoaded()) << "the library loads without libcurl";
         ASSERT_TRUE (plugin.createInstance());
 
@@ -551,4 +623,101 @@ TEST (MissingLibcurl, PluginsLoadAndSkipTheNews)
         EXPECT_EQ (server.getConnections(), 0);
         EXPECT_FALSE (libcurlIsMapped());
     }
+}
+
+//==============================================================================
+// Many short-lived host processes, as a host's scanner runs them.
+
+TEST (HostExit, DeletingAnInstanceAndExitingAtOnceNeverCrashes)
+{
+    // Every scanner makes an instance, deletes it and exits. There is no news cache, so each
+    // instance starts a request, and exit() then tears down libcurl's TLS library and the
+    // plug-in's own statics under anything of the request still running. The moment of the
+    // deletion moves through the request's set-up from run to run.
+    LoopbackListener silentServer (LoopbackListener::Mode::keepOpen);
+    ASSERT_TRUE (silentServer.isListening());
+
+    const struct
+    {
+        const char* what;
+        std::string address;
+        bool hangingLookup;  // run with the stand-in resolver, whose lookups never return
+    } services[] = {
+        { "a service that never answers", silentServer.address(), false },
+        { "a name lookup that hangs", "https://news.zarvex.invalid/feed", true },
+    };
+
+    constexpr int runsEach = 16;       // per service and format
+    constexpr int atOnce = 4;          // processes running side by side
+    constexpr int delayStepUs = 1000;  // how much later each run deletes its instance
+
+    std::vector<std::unique_ptr<DataFolder>> folders;
+
+    for (int i = 0; i < atOnce; ++i)
+    {
+        folders.push_back (std::make_unique<DataFolder> (std::string(), false));
+        ASSERT_TRUE (folders.back()->isValid());
+    }
+
+    std::vector<std::string> failures;
+    int runs = 0;
+    const auto start = Clock::now();
+
+    for (const auto& service : services)
+    {
+        for (const auto format : { Format::vst2, Format::clap })
+        {
+            for (int first = 0; first < runsEach; first += atOnce)
+            {
+                std::vector<std::pair<pid_t, std::string>> children;
+
+                for (int slot = 0; slot < atOnce && first + slot < runsEach; ++slot)
+                {
+                    const int run = first + slot;
+                    auto& folder = *folders[(size_t) slot];
+                    folder.setNews (service.address);
+                    folder.removeNewsCache();
+
+                    // Where no lookup can be left to libcurl's resolver thread (named after the
+                    // news thread that started it), the news thread must be gone with the instance.
+                    std::vector<std::string> arguments { exitChildPath, format == Format::vst2 ? "vst2" : "clap",
+                                                         pathOf (format), std::to_string (run * delayStepUs) };
+                    auto variables = folder.environment();
+
+                    if (service.hangingLookup)
+                        variables.push_back ("LD_PRELOAD=" + fakeResolverPath);
+                    else
+                        arguments.push_back ("alone");
+
+                    const auto child = startProcess (arguments, variables);
+                    const auto name = nameOf (format) + ", " + service.what + ", run " + std::to_string (run);
+
+                    if (child > 0)
+                        children.emplace_back (child, name);
+                    else
+                        failures.push_back (name + ": could not be started");
+                }
+
+                for (const auto& [child, name] : children)
+                {
+                    int status = 0;
+                    ++runs;
+
+                    if (waitpid (child, &status, 0) != child)
+                        failures.push_back (name + ": lost");
+                    else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+                        failures.push_back (name + ": " + describeEnd (status)
+                                            + (WIFEXITED (status) && WEXITSTATUS (status) == 3 ? " (a news thread outlived its instance)" : ""));
+                }
+            }
+        }
+    }
+
+    std::cout << runs << " host processes in " << secondsSince (start) << " s" << std::endl;
+    std::string report;
+
+    for (const auto& failure : failures)
+        report += "\n  " + failure;
+
+    EXPECT_TRUE (failures.empty()) << failures.size() << " of " << runs << " processes went wrong:" << report;
 }
