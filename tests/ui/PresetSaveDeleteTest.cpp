@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace zarvex::test;
 
@@ -263,26 +264,6 @@ TEST_F (PresetActions, TypedNameOfAnExistingPresetAsksBeforeReplacingIt)
     EXPECT_EQ (panel().presetBrowser.getLabelText(), "Old");
 }
 
-TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorWasReopenedWritesNothing)
-{
-    const auto existing = presetFolder().getChildFile ("User/Old.qxp");
-    existing.getParentDirectory().createDirectory();
-    ASSERT_TRUE (existing.replaceWithText ("<old/>"));
-
-    fakeDialog (existing.withFileExtension ({}).getFullPathName());
-    saveThroughDialog();
-    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
-    ASSERT_NE (question, nullptr);
-
-    fixture.closeEditor();
-    pumpPending();
-    openEditor();
-    ASSERT_TRUE (answerAlert (*question, "OK"));
-
-    EXPECT_EQ (existing.loadFileAsString(), "<old/>");
-    EXPECT_NE (processor().getPresetName(), existing.getFullPathName());
-}
-
 TEST_F (PresetActions, FailedWriteShowsTheFailureBoxAndChangesNothing)
 {
     const auto current = plantPreset ("Mine/Current.qxp");
@@ -368,6 +349,24 @@ TEST_F (PresetDelete, CancelKeepsThePreset)
     EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
 }
 
+TEST_F (PresetDelete, TheQuestionTakesTheKeyboardEscapeCancelsAndReturnConfirms)
+{
+    for (const auto& [key, confirms] : { std::pair { juce::KeyPress::escapeKey, false },
+                                         std::pair { juce::KeyPress::returnKey, true } })
+    {
+        auto* question = askToDelete();
+        ASSERT_NE (question, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return question->hasKeyboardFocus (true); }));
+
+        juce::Component::SafePointer<juce::AlertWindow> safeQuestion (question);
+        question->getPeer()->handleKeyPress (juce::KeyPress (key));
+        ASSERT_TRUE (pumpUntil ([&] { return safeQuestion == nullptr; }));
+        EXPECT_EQ (doomed.existsAsFile(), ! confirms);
+    }
+
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), "Doomed.qxp");
+}
+
 TEST_F (PresetDelete, WithoutATrashFolderTheFailureIsShownAndThePresetStays)
 {
     ASSERT_TRUE (homeFolder().getChildFile (".local").deleteRecursively());
@@ -419,23 +418,118 @@ TEST_F (PresetDelete, WithNoPresetSelectedTheQuestionNamesNoneAndOkMovesNothing)
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
 
-TEST_F (PresetDelete, AnswerAfterTheEditorWasReopenedTouchesNothing)
+TEST_F (PresetDelete, WhileTheQuestionIsOpenThePanelIgnoresTheMouse)
 {
     auto* question = askToDelete();
     ASSERT_NE (question, nullptr);
 
-    // The host closes the editor and opens a new one (which shows the same preset, and
-    // is likely made where the old panel was); the old question still reaches neither.
+    // Neither a second question nor a randomizer run.
+    const auto settingsBefore = processor().createSettingsXml();
+    click (panel().deletePresetButton);
+    click (panel().randomizeButton);
+    pumpPending();
+    EXPECT_EQ (openAlertWindows().size(), 1);
+    EXPECT_TRUE (processor().createSettingsXml()->isEquivalentTo (settingsBefore.get(), false));
+
+    // Answered, the panel takes the mouse again.
+    ASSERT_TRUE (answerAlert (*question, "Cancel"));
+    const auto knobValues = [this]
+    {
+        std::vector<float> values;
+
+        for (auto* knob : panel().knobs)
+            values.push_back (knob->parameter->getValue());
+
+        return values;
+    };
+    const auto before = knobValues();
+    click (panel().randomizeButton);
+    EXPECT_TRUE (pumpUntil ([&] { return knobValues() != before; }));
+}
+
+//==============================================================================
+enum class BoxKind
+{
+    deleteQuestion,
+    replaceQuestion,
+    saveFailure,
+    deleteFailure
+};
+
+struct BoxCase
+{
+    const char* name;
+    BoxKind kind;
+    const char* title;
+};
+
+void PrintTo (const BoxCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class PanelBox : public PresetDelete,
+                 public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P (PanelBox, GoesWhenTheHostClosesTheEditorAndItsAnswerNeverComes)
+{
+    const auto old = presetFolder().getChildFile ("User/Old.qxp");
+    ASSERT_TRUE (old.getParentDirectory().createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("<old/>"));
+    const auto blocker = fixture.dataFolder.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    switch (GetParam().kind)
+    {
+        case BoxKind::deleteQuestion:
+            click (panel().deletePresetButton);
+            break;
+
+        case BoxKind::replaceQuestion:
+            fakeDialog (old.withFileExtension ({}).getFullPathName());
+            saveThroughDialog();
+            break;
+
+        case BoxKind::saveFailure:
+            fakeDialog (blocker.getChildFile ("Lost.qxp").getFullPathName());
+            saveThroughDialog();
+            break;
+
+        case BoxKind::deleteFailure:
+        {
+            ASSERT_TRUE (homeFolder().getChildFile (".local").deleteRecursively());
+            auto* question = askToDelete();
+            ASSERT_NE (question, nullptr);
+            ASSERT_TRUE (answerAlert (*question, "OK"));
+            break;
+        }
+    }
+
+    ASSERT_NE (waitForAlertWindow (GetParam().title), nullptr);
+    ASSERT_EQ (openAlertWindows().size(), 1);
+    const auto filesBefore = filesUnder (presetFolder());
+    const auto presetBefore = processor().getPresetName();
+
+    // Gone with the editor, before anything else runs.
     fixture.closeEditor();
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+
+    // A new editor of the same instance gets no answer either.
     pumpPending();
     openEditor();
-    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
-
-    ASSERT_TRUE (answerAlert (*question, "OK"));
-
-    EXPECT_TRUE (doomed.existsAsFile());
-    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+    pumpPending();
     EXPECT_TRUE (openAlertWindows().isEmpty());
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_EQ (old.loadFileAsString(), "<old/>");
+    EXPECT_EQ (processor().getPresetName(), presetBefore);
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
     EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
 }
+
+const BoxCase boxCases[] = {
+    { "DeleteQuestion", BoxKind::deleteQuestion, zarvex::texts::deletePresetTitle },
+    { "ReplaceQuestion", BoxKind::replaceQuestion, zarvex::texts::replacePresetTitle },
+    { "SaveFailure", BoxKind::saveFailure, zarvex::texts::savePresetFailedTitle },
+    { "DeleteFailure", BoxKind::deleteFailure, zarvex::texts::deletePresetFailedTitle },
+};
+
+INSTANTIATE_TEST_SUITE_P (Boxes, PanelBox, ::testing::ValuesIn (boxCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

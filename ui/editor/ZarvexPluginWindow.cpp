@@ -70,6 +70,12 @@ ZarvexPluginWindow::~ZarvexPluginWindow()
     stopTimer (refreshTimerId);
     juce::PopupMenu::dismissAllActiveMenus();
 
+    // Boxes and the save dialog go with the panel, while the host is still deleting the
+    // editor: nothing of ours stays on screen to be handled after the editor's window,
+    // or the instance, has gone.
+    messageBoxes.clear();
+    fileChooser.reset();
+
     setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);

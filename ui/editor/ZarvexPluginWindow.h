@@ -13,6 +13,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ZarvexAudioProcessor;
@@ -112,6 +113,16 @@ public:
     void onNotificationsClicked();
     void onRandomizeClicked();
 
+    /** Shows a message box of the panel's own (OK, and Cancel when asked for). The box
+        goes when the panel goes; its answer (1 for OK, 0 for Cancel or a box taken away)
+        reaches onAnswer only while the panel lives. */
+    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                         bool withCancel, std::function<void (int)> onAnswer = {});
+
+    /** Raises the open message boxes above other windows, the newest on top with the
+        keyboard focus. */
+    void bringMessageBoxesToFront();
+
     //==============================================================================
     // Members, in construction order. Public like the toolkit's fields: the editor, the
     // panel's parts in other files and the tests reach them directly.
@@ -205,6 +216,7 @@ public:
     ZarvexAudioProcessorEditor& editor;                           // the editor that owns and scales the panel
 
     std::unique_ptr<juce::FileChooser> fileChooser;               // the open save dialog, if any
+    juce::OwnedArray<juce::AlertWindow> messageBoxes;             // boxes the panel shows, until answered
     juce::OpenGLContext openGLContext;                            // optional accelerated drawing
 
     //==============================================================================
@@ -212,6 +224,10 @@ public:
     int randomizerKnobWritesPending = 0;                          // randomizer runs whose knob writes may still be queued: the refresh leaves the knobs alone
 
 private:
+    /** Closes a message box (one that is already gone is ignored); the panel takes the
+        mouse again once no box is left. */
+    void closeMessageBox (juce::AlertWindow* box);
+
     /** A picture of the panel by file name, decoded once per process (see SharedPanelImages). */
     juce::Image loadPanelImage (const char* fileName);
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the save, delete, bell and randomize buttons of the top bar do.
 //
-// The file dialog and the message boxes answer later, through callbacks. A message box
-// is a window of its own that stays open when the host closes the editor, so every
-// callback holds the panel only weakly and does nothing once the panel is gone.
+// The file dialog and the message boxes answer later, through callbacks. The panel owns
+// both: they go when the host closes the editor, and an answer that arrives afterwards
+// finds no panel and does nothing.
 #include "ZarvexPluginWindow.h"
 
 #include "core/ZarvexAudioProcessor.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
 #include "ui/InterfaceTexts.h"
+
+#include <utility>
 
 namespace
 {
@@ -24,9 +26,8 @@ void savePresetTo (ZarvexPluginWindow& panel, const juce::File& file)
 
     if (result.failed())
     {
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                     juce::translate (texts::savePresetFailedTitle),
-                                                     result.getErrorMessage(), nullptr, nullptr);
+        panel.showMessageBox (juce::MessageBoxIconType::NoIcon, juce::translate (texts::savePresetFailedTitle),
+                              result.getErrorMessage(), false);
         return;
     }
 
@@ -101,16 +102,15 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
     // The dialog asked about overwriting only for the name as typed.
     if (file != chosen && file.exists())
     {
-        juce::NativeMessageBox::showOkCancelBox (
-            juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::replacePresetTitle),
-            juce::translate (texts::replacePresetQuestionPrefix) + file.getFileNameWithoutExtension()
-                + juce::translate (texts::replacePresetQuestionSuffix),
-            nullptr,
-            juce::ModalCallbackFunction::create ([safePanel = SafePanel (this), file] (int result)
-            {
-                if (result != 0 && safePanel != nullptr)
-                    savePresetTo (*safePanel, file);
-            }));
+        showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::replacePresetTitle),
+                        juce::translate (texts::replacePresetQuestionPrefix) + file.getFileNameWithoutExtension()
+                            + juce::translate (texts::replacePresetQuestionSuffix),
+                        true,
+                        [this, file] (int result)
+                        {
+                            if (result != 0)
+                                savePresetTo (*this, file);
+                        });
         return;
     }
 
@@ -123,15 +123,9 @@ void ZarvexPluginWindow::onDeletePresetClicked()
     const auto currentPath = presetBrowser.getCurrentPresetPath();
     const auto name = currentPath.isNotEmpty() ? juce::File (currentPath).getFileNameWithoutExtension() : juce::String();
 
-    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                             juce::translate (texts::deletePresetTitle),
-                                             juce::translate (texts::deletePresetQuestion) + name + "?",
-                                             nullptr,
-                                             juce::ModalCallbackFunction::create ([safePanel = SafePanel (this)] (int result)
-                                             {
-                                                 if (safePanel != nullptr)
-                                                     safePanel->onDeletePresetConfirmed (result);
-                                             }));
+    showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::deletePresetTitle),
+                    juce::translate (texts::deletePresetQuestion) + name + "?", true,
+                    [this] (int result) { onDeletePresetConfirmed (result); });
 }
 
 void ZarvexPluginWindow::onDeletePresetConfirmed (int result)
@@ -145,9 +139,8 @@ void ZarvexPluginWindow::onDeletePresetConfirmed (int result)
     // Without a trash folder the file stays where it is, and the user is told.
     if (currentPath.isNotEmpty() && ! juce::File (currentPath).moveToTrash())
     {
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                     juce::translate (texts::deletePresetFailedTitle),
-                                                     juce::translate (texts::deletePresetFailedText), nullptr, nullptr);
+        showMessageBox (juce::MessageBoxIconType::NoIcon, juce::translate (texts::deletePresetFailedTitle),
+                        juce::translate (texts::deletePresetFailedText), false);
         return;
     }
 
@@ -190,4 +183,62 @@ void ZarvexPluginWindow::onNotificationsClicked()
 void ZarvexPluginWindow::onRandomizeClicked()
 {
     randomizeParameters();
+}
+
+//==============================================================================
+void ZarvexPluginWindow::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+                                         const juce::String& message, bool withCancel,
+                                         std::function<void (int)> onAnswer)
+{
+    // Made as JUCE makes its message boxes on Linux, but owned by the panel and not modal:
+    // while a modal box is open, JUCE's VST2 client puts off deleting the editor that the
+    // host closes until the host deletes the instance, and then restarts its message
+    // thread while the editor's window is still being freed.
+    auto* box = messageBoxes.add (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        title, message, juce::translate ("OK"), withCancel ? juce::translate ("Cancel") : juce::String(), {}, icon,
+        withCancel ? 2 : 1, nullptr));
+
+    for (auto* child : box->getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+
+        if (button == nullptr)
+            continue;
+
+        // The answer comes after the click: a button must not delete itself while it clicks.
+        button->onClick = [safePanel = SafePanel (this), safeBox = juce::Component::SafePointer<juce::AlertWindow> (box),
+                           result = button->getCommandID(), onAnswer]
+        {
+            juce::MessageManager::callAsync ([safePanel, safeBox, result, onAnswer]
+            {
+                if (safePanel == nullptr || safeBox == nullptr)
+                    return;
+
+                safePanel->closeMessageBox (safeBox.getComponent());
+
+                if (onAnswer != nullptr)
+                    onAnswer (result);
+            });
+        };
+    }
+
+    // As a modal box would, the question keeps the panel's controls from the mouse; a
+    // press on the panel reaches the editor instead, which brings the box to the front.
+    setInterceptsMouseClicks (false, false);
+    box->setVisible (true);
+    box->toFront (true);
+}
+
+void ZarvexPluginWindow::closeMessageBox (juce::AlertWindow* box)
+{
+    messageBoxes.removeObject (box);
+
+    if (messageBoxes.isEmpty())
+        setInterceptsMouseClicks (true, true);
+}
+
+void ZarvexPluginWindow::bringMessageBoxesToFront()
+{
+    for (auto* box : messageBoxes)
+        box->toFront (box == messageBoxes.getLast());
 }
