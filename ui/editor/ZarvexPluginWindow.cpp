@@ -13,7 +13,6 @@ namespace
 constexpr int panelWidth = 1000;
 constexpr int panelHeight = 330;
 constexpr int controlScale = 2;                 // panel pictures are stored at twice their size
-constexpr int parameterNameLength = 50;         // longest parameter name compared with the lock list
 
 constexpr juce::uint32 darkLabelColour = 0xff252527;
 constexpr juce::uint32 lightLabelColour = 0xffd2d2d2;
@@ -311,35 +310,8 @@ void ZarvexPluginWindow::initComponents()
     for (auto* knob : { &inputKnob, &mixKnob, &outputKnob })
         knob->bubbleAlpha = 0.98f;
 
-    // The lock list stored with the instance (names compared exactly, letter case included).
-    const auto lockedNames = processor.getLockedParameters();
-
-    for (auto* knob : knobs)
-    {
-        if (knob->parameter == nullptr || ! lockedNames.contains (knob->parameter->getName (parameterNameLength)))
-            continue;
-
-        if (knob->lockable)
-        {
-            knob->locked = true;
-            knob->lockIcon.setVisible (true);
-            knob->excludedFromRandom = true;
-        }
-
-        if (knob->lockExcludesFromRandom)
-            knob->excludedFromRandom = true;
-    }
-
-    for (auto* button : buttons)
-    {
-        if (button->parameter == nullptr || ! lockedNames.contains (button->parameter->getName (parameterNameLength)))
-            continue;
-
-        button->locked = true;
-
-        if (button->lockable)
-            button->lockIcon.setVisible (true);
-    }
+    // The lock list stored with the instance.
+    updateLocksFromProcessor();
 
     const bool swapButtons = processor.swapMouseButtons.load();
 

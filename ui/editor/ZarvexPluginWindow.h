@@ -83,6 +83,15 @@ public:
         suspended. */
     void randomizeParameters();
 
+    /** Shows the processor's locked-parameter list in the lock flags and icons of the knob
+        and button lists, once the list has changed behind the panel (a host restoring its
+        state). */
+    void updateLocksFromProcessor();
+
+    /** Shows the processor's current preset in the preset browser, once it has changed
+        behind the panel (a host restoring its state). */
+    void updatePresetNameFromProcessor();
+
     //==============================================================================
     // Top bar.
 
@@ -222,6 +231,8 @@ public:
     //==============================================================================
     // Behaviour.
     int randomizerKnobWritesPending = 0;                          // randomizer runs whose knob writes may still be queued: the refresh leaves the knobs alone
+    juce::StringArray locksShown;                                 // the processor's lock list as the controls show it
+    juce::String presetNameShown;                                 // the processor's preset name as the browser shows it
 
 private:
     /** Closes a message box (one that is already gone is ignored); the panel takes the

@@ -33,6 +33,7 @@ void savePresetTo (ZarvexPluginWindow& panel, const juce::File& file)
 
     panel.presetBrowser.setPresetName (file.getFullPathName(), true);
     panel.processor.setPresetName (file.getFullPathName());
+    panel.presetNameShown = file.getFullPathName();
 }
 
 /** The chosen file with the preset extension, in lower case as the browser lists it:
