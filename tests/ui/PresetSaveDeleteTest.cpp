@@ -60,10 +60,12 @@ protected:
         return file;
     }
 
-    /** Makes a preset file the browser's current one, as choosing it in the menu does. */
+    /** Makes a preset file the current one, as choosing it in the menu does: the browser
+        selects and shows it, and the processor holds its path. */
     void select (const juce::File& preset)
     {
         panel().presetBrowser.setPresetName (preset.getFullPathName(), true);
+        processor().setPresetName (preset.getFullPathName());
         ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
     }
 
@@ -99,12 +101,61 @@ protected:
     std::optional<ScopedFakeProgram> dialog; // the fake file dialog of the test
 };
 
+/** A fake file dialog that stays open until the test answers it, then prints a path:
+    the user thinking about a name while doing other things with the editor. */
+class HeldDialog
+{
+public:
+    HeldDialog (const juce::File& folder, const juce::String& answerPath)
+        : binFolder (folder.getChildFile ("held-dialog-bin")),
+          openedMark (folder.getChildFile ("held-dialog-opened")),
+          answerMark (folder.getChildFile ("held-dialog-answer")),
+          oldPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        binFolder.createDirectory();
+        const auto program = binFolder.getChildFile ("zenity");
+        program.replaceWithText ("#!/bin/sh\n"
+                                 ": > '" + openedMark.getFullPathName() + "'\n"
+                                 "while [ ! -e '" + answerMark.getFullPathName() + "' ]; do sleep 0.02; done\n"
+                                 "printf '%s\\n' '" + answerPath + "'\n",
+                                 false, false, "\n");
+        program.setExecutePermission (true);
+        setenv ("PATH", (binFolder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    ~HeldDialog()
+    {
+        answer();
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        binFolder.deleteRecursively();
+    }
+
+    /** True once the dialog program runs. */
+    bool waitUntilOpen() const { return pumpUntil ([this] { return openedMark.exists(); }); }
+
+    /** Lets the dialog print its answer and end. */
+    void answer() const { answerMark.create(); }
+
+private:
+    juce::File binFolder;    // holds the fake, first in PATH
+    juce::File openedMark;   // made by the fake when it starts
+    juce::File answerMark;   // made by the test to let it answer
+    juce::String oldPath;    // PATH before
+};
+
 //==============================================================================
+enum class Label
+{
+    init,        // "Init", the preset without a file
+    preset,      // the planted preset, chosen
+    presetGone   // the planted preset, chosen and deleted since
+};
+
 struct ProposalCase
 {
     const char* name;
-    const char* current;       // preset selected in the browser (relative), or none
-    bool removeCurrent;        // the selected file is gone by the time Save is clicked
+    const char* preset;        // a preset planted in the tree (relative), or none
+    Label label;               // what the browser's label shows
     const char* folder;        // folder the dialog opens in (relative to the preset folder)
     const char* proposedName;  // the name the dialog proposes
 };
@@ -117,17 +168,21 @@ class SaveProposal : public PresetActions,
 TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
 {
     const auto& expected = GetParam();
-    const auto before = processor().getPresetName();
 
-    if (juce::String (expected.current).isNotEmpty())
+    if (juce::String (expected.preset).isNotEmpty())
     {
-        const auto current = plantPreset (expected.current);
-        select (current);
+        const auto preset = plantPreset (expected.preset);
 
-        if (expected.removeCurrent)
-            current.deleteFile();
+        if (expected.label == Label::init)
+            panel().presetBrowser.rebuildMenu (false);
+        else
+            select (preset);
+
+        if (expected.label == Label::presetGone)
+            preset.deleteFile();
     }
 
+    const auto before = processor().getPresetName();
     const auto filesBefore = filesUnder (presetFolder());
     fakeDialog ({});
     const auto run = saveThroughDialog();
@@ -140,6 +195,7 @@ TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
                                           "--file-filter=*.qxp",
                                           "--filename=" + juce::String (expected.proposedName) };
     EXPECT_EQ (run.joinIntoString ("\n"), expectedRun.joinIntoString ("\n"));
+
     EXPECT_TRUE (presetFolder().getChildFile (expected.folder).isDirectory());
 
     // Cancelled: nothing written but the user folder, nothing changed.
@@ -154,12 +210,14 @@ TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
 
 const ProposalCase proposalCases[] = {
     // No preset: the user folder itself is proposed, so JUCE gives the dialog its name.
-    { "NoPreset", "", false, "User", "User" },
-    { "UserPreset", "Mine/Bright.qxp", false, "Mine", "Bright.qxp" },
-    { "UserPresetAtTheTop", "Bright.qxp", false, "", "Bright.qxp" },
-    { "FactoryFolder", "Factory/Warm.qxp", false, "User", "Warm.qxp" },
-    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", false, "User", "My FACTORY sound.qxp" },
-    { "PresetGone", "Mine/Gone.qxp", true, "User", "Gone.qxp" },
+    { "NoPreset", "", Label::init, "User", "User" },
+    // "Init" proposes no preset of the tree, whichever the browser's menu lists first.
+    { "InitWithPresetsListed", "Bass.qxp", Label::init, "User", "User" },
+    { "UserPreset", "Mine/Bright.qxp", Label::preset, "Mine", "Bright.qxp" },
+    { "UserPresetAtTheTop", "Bright.qxp", Label::preset, "", "Bright.qxp" },
+    { "FactoryFolder", "Factory/Warm.qxp", Label::preset, "User", "Warm.qxp" },
+    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", Label::preset, "User", "My FACTORY sound.qxp" },
+    { "PresetGone", "Mine/Gone.qxp", Label::presetGone, "User", "Gone.qxp" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Current, SaveProposal, ::testing::ValuesIn (proposalCases),
@@ -299,7 +357,6 @@ protected:
         doomed = plantPreset ("Doomed.qxp");
         trashFolder().createDirectory();
         select (doomed);
-        processor().setPresetName (doomed.getFullPathName());
     }
 
     /** Clicks Delete and returns the question once it shows. */
@@ -399,24 +456,161 @@ TEST_F (PresetDelete, TheOlderTrashFolderIsUsedWhenItExists)
     EXPECT_EQ (filesUnder (oldTrash).joinIntoString ("|"), "Doomed.qxp");
 }
 
-TEST_F (PresetDelete, WithNoPresetSelectedTheQuestionNamesNoneAndOkMovesNothing)
+//==============================================================================
+enum class WithoutFile
 {
-    // An editor opened on an instance without a current preset.
-    fixture.closeEditor();
-    processor().setPresetName ({});
-    openEditor();
-    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), juce::String());
+    initWithPresetsListed,  // "Init", with the browser's menu built over the planted presets
+    nameWithoutFile,        // a host restored a preset path that names no file
+    shownPresetGone         // the chosen preset's file was deleted behind the editor's back
+};
+
+struct WithoutFileCase
+{
+    const char* name;
+    WithoutFile label;
+};
+
+void PrintTo (const WithoutFileCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class DeleteWithoutAShownPresetFile : public PresetDelete,
+                                      public ::testing::WithParamInterface<WithoutFileCase> {};
+
+TEST_P (DeleteWithoutAShownPresetFile, AsksNothingAndMovesNothing)
+{
+    switch (GetParam().label)
+    {
+        case WithoutFile::initWithPresetsListed:
+            fixture.closeEditor();
+            processor().setPresetName ("Init");
+            openEditor();
+            panel().presetBrowser.rebuildMenu (false);
+            ASSERT_EQ (panel().presetBrowser.getLabelText(), "Init");
+            break;
+
+        case WithoutFile::nameWithoutFile:
+            processor().setPresetName (presetFolder().getChildFile ("Elsewhere/Gone.qxp").getFullPathName());
+            ASSERT_TRUE (pumpUntil ([&] { return panel().presetBrowser.getLabelText() == "Gone"; }));
+            break;
+
+        case WithoutFile::shownPresetGone:
+            ASSERT_TRUE (doomed.deleteFile());
+            break;
+    }
+
+    const auto filesBefore = filesUnder (presetFolder());
+    click (panel().deletePresetButton);
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+    pumpPending();
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+}
+
+const WithoutFileCase withoutFileCases[] = {
+    { "InitWithPresetsListed", WithoutFile::initWithPresetsListed },
+    { "NameWithoutFile", WithoutFile::nameWithoutFile },
+    { "ShownPresetGone", WithoutFile::shownPresetGone },
+};
+
+INSTANTIATE_TEST_SUITE_P (Labels, DeleteWithoutAShownPresetFile, ::testing::ValuesIn (withoutFileCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+enum class Meanwhile
+{
+    saveMakesAnotherCurrent,   // a save dialog opened before Delete ends with a new preset
+    hostRestoresAnother,       // the host restores a state whose preset is Keep
+    namedFileGone              // the preset the question names is deleted behind its back
+};
+
+struct MeanwhileCase
+{
+    const char* name;
+    Meanwhile meanwhile;
+};
+
+void PrintTo (const MeanwhileCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class DeleteWhileTheQuestionIsOpen : public PresetDelete,
+                                     public ::testing::WithParamInterface<MeanwhileCase> {};
+
+TEST_P (DeleteWhileTheQuestionIsOpen, OkTrashesOnlyThePresetTheQuestionNamed)
+{
+    auto& browser = panel().presetBrowser;
+    const auto newPreset = presetFolder().getChildFile ("User/MyNew.qxp");
+    std::optional<HeldDialog> saveDialog;
+
+    if (GetParam().meanwhile == Meanwhile::saveMakesAnotherCurrent)
+    {
+        saveDialog.emplace (fixture.dataFolder.getFolder(), newPreset.getFullPathName());
+        click (panel().savePresetButton);
+        ASSERT_TRUE (saveDialog->waitUntilOpen());
+    }
 
     auto* question = askToDelete();
     ASSERT_NE (question, nullptr);
-    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete ?");
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete Doomed?");
+
+    juce::File current = doomed;
+
+    switch (GetParam().meanwhile)
+    {
+        case Meanwhile::saveMakesAnotherCurrent:
+            saveDialog->answer();
+            ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == newPreset.getFullPathName(); }));
+            current = newPreset;
+            break;
+
+        case Meanwhile::hostRestoresAnother:
+        {
+            juce::MemoryBlock state;
+            processor().getStateInformation (state);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            ASSERT_NE (xml, nullptr);
+            xml->setAttribute ("Preset", keep.getFullPathName());
+            juce::AudioProcessor::copyXmlToBinary (*xml, state);
+            processor().setStateInformation (state.getData(), (int) state.getSize());
+            ASSERT_TRUE (pumpUntil ([&] { return browser.getLabelText() == "Keep"; }));
+            current = keep;
+            break;
+        }
+
+        case Meanwhile::namedFileGone:
+            ASSERT_TRUE (doomed.deleteFile());
+            break;
+    }
+
+    ASSERT_EQ (browser.getCurrentPresetPath(), current.getFullPathName());
     ASSERT_TRUE (answerAlert (*question, "OK"));
 
-    EXPECT_TRUE (doomed.existsAsFile());
+    const bool doomedWasThere = GetParam().meanwhile != Meanwhile::namedFileGone;
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), doomedWasThere ? "Doomed.qxp" : "");
+    EXPECT_FALSE (doomed.exists());
     EXPECT_TRUE (keep.existsAsFile());
-    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+
+    // The preset shown meanwhile stays shown and chosen, and the menu no longer lists the
+    // one that went.
+    if (current != doomed)
+    {
+        EXPECT_TRUE (current.existsAsFile());
+        EXPECT_EQ (browser.getLabelText(), current.getFileNameWithoutExtension());
+        EXPECT_EQ (browser.getCurrentPresetPath(), current.getFullPathName());
+        EXPECT_EQ (processor().getPresetName(), current.getFullPathName());
+        EXPECT_FALSE (menuTexts (browser.getMenu()).contains ("Doomed"));
+    }
+
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
+
+const MeanwhileCase meanwhileCases[] = {
+    { "SaveMakesAnotherPresetCurrent", Meanwhile::saveMakesAnotherCurrent },
+    { "HostRestoresAnotherPreset", Meanwhile::hostRestoresAnother },
+    { "NamedFileGone", Meanwhile::namedFileGone },
+};
+
+INSTANTIATE_TEST_SUITE_P (Meanwhile, DeleteWhileTheQuestionIsOpen, ::testing::ValuesIn (meanwhileCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (PresetDelete, WhileTheQuestionIsOpenThePanelIgnoresTheMouse)
 {

@@ -118,9 +118,14 @@ public:
     void onSavePresetClicked();
     void onSavePresetFileChosen (const juce::FileChooser& chooser);
     void onDeletePresetClicked();
-    void onDeletePresetConfirmed (int result);
+    void onDeletePresetConfirmed (int result, const juce::File& preset);
     void onNotificationsClicked();
     void onRandomizeClicked();
+
+    /** Full path of the preset file the browser's label shows: its current item, when that
+        is the processor's current preset. Empty for "Init", a name without an item, or an
+        item the processor has not loaded. */
+    juce::String getShownPresetPath() const;
 
     /** Shows a message box of the panel's own (OK, and Cancel when asked for). The box
         goes when the panel goes; its answer (1 for OK, 0 for Cancel or a box taken away)

@@ -63,7 +63,9 @@ void addFixedEntry (quenzil::NotificationWindow& window, const char* title, cons
 //==============================================================================
 void ZarvexPluginWindow::onSavePresetClicked()
 {
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
+    // The preset the label shows, as the processor has it now; "Init" has no file.
+    updatePresetNameFromProcessor();
+    const auto currentPath = getShownPresetPath();
     const juce::File currentFile = currentPath.isNotEmpty() ? juce::File (currentPath) : juce::File();
 
     // A preset of the user's own is proposed where it is; anything else (no preset, one
@@ -121,31 +123,46 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
 //==============================================================================
 void ZarvexPluginWindow::onDeletePresetClicked()
 {
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
-    const auto name = currentPath.isNotEmpty() ? juce::File (currentPath).getFileNameWithoutExtension() : juce::String();
+    // Only the preset file the label shows: "Init", and a name whose file is gone, have
+    // nothing to delete.
+    updatePresetNameFromProcessor();
+    const auto shownPath = getShownPresetPath();
+    const juce::File preset = shownPath.isNotEmpty() ? juce::File (shownPath) : juce::File();
+
+    if (! preset.existsAsFile())
+        return;
 
     showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::deletePresetTitle),
-                    juce::translate (texts::deletePresetQuestion) + name + "?", true,
-                    [this] (int result) { onDeletePresetConfirmed (result); });
+                    juce::translate (texts::deletePresetQuestion) + preset.getFileNameWithoutExtension() + "?", true,
+                    [this, preset] (int result) { onDeletePresetConfirmed (result, preset); });
 }
 
-void ZarvexPluginWindow::onDeletePresetConfirmed (int result)
+void ZarvexPluginWindow::onDeletePresetConfirmed (int result, const juce::File& preset)
 {
     if (result == 0)
         return;
 
-    // The preset current now, which the user may have changed while the question was open.
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
+    // The preset the question named, whatever has become current while it was open; if
+    // that file has gone meanwhile, there is nothing to delete.
+    if (! preset.existsAsFile())
+        return;
 
     // Without a trash folder the file stays where it is, and the user is told.
-    if (currentPath.isNotEmpty() && ! juce::File (currentPath).moveToTrash())
+    if (! preset.moveToTrash())
     {
         showMessageBox (juce::MessageBoxIconType::NoIcon, juce::translate (texts::deletePresetFailedTitle),
                         juce::translate (texts::deletePresetFailedText), false);
         return;
     }
 
-    presetBrowser.rebuildMenu (true);
+    // The browser drops the file. Another preset shown meanwhile keeps its item: the menu
+    // is rescanned at once and that item selected again.
+    const auto shownPath = getShownPresetPath();
+
+    if (shownPath.isEmpty() || shownPath == preset.getFullPathName())
+        presetBrowser.rebuildMenu (true);
+    else
+        presetBrowser.setPresetName (shownPath, true);
 }
 
 //==============================================================================
@@ -187,6 +204,14 @@ void ZarvexPluginWindow::onRandomizeClicked()
 }
 
 //==============================================================================
+juce::String ZarvexPluginWindow::getShownPresetPath() const
+{
+    // The browser may have an item current that its label does not show ("Init" selects
+    // the first one); the processor's preset name is what the label shows.
+    const auto path = presetBrowser.getCurrentPresetPath();
+    return path.isNotEmpty() && path == processor.getPresetName() ? path : juce::String();
+}
+
 void ZarvexPluginWindow::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
                                          const juce::String& message, bool withCancel,
                                          std::function<void (int)> onAnswer)
