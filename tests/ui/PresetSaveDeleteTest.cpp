@@ -156,6 +156,7 @@ struct ProposalCase
     const char* name;
     const char* preset;        // a preset planted in the tree (relative), or none
     Label label;               // what the browser's label shows
+    const char* folderBefore;  // an empty folder there before the click (relative), or none
     const char* folder;        // folder the dialog opens in (relative to the preset folder)
     const char* proposedName;  // the name the dialog proposes
 };
@@ -182,11 +183,17 @@ TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
             preset.deleteFile();
     }
 
+    if (juce::String (expected.folderBefore).isNotEmpty())
+    {
+        ASSERT_TRUE (presetFolder().getChildFile (expected.folderBefore).createDirectory());
+    }
+
     const auto before = processor().getPresetName();
     const auto filesBefore = filesUnder (presetFolder());
     fakeDialog ({});
     const auto run = saveThroughDialog();
 
+    // The working folder JUCE gives the dialog is the folder it opens in, made for it if need be.
     const juce::StringArray expectedRun { presetFolder().getChildFile (expected.folder).getFullPathName(),
                                           "--file-selection",
                                           "--confirm-overwrite",
@@ -196,31 +203,107 @@ TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
                                           "--filename=" + juce::String (expected.proposedName) };
     EXPECT_EQ (run.joinIntoString ("\n"), expectedRun.joinIntoString ("\n"));
 
-    EXPECT_TRUE (presetFolder().getChildFile (expected.folder).isDirectory());
-
-    // Cancelled: nothing written but the user folder, nothing changed.
-    auto expectedFiles = filesBefore;
-    expectedFiles.addIfNotAlreadyThere (presetFolder().getChildFile (expected.folder).getRelativePathFrom (presetFolder()));
-    expectedFiles.removeString (".");
-    expectedFiles.sort (false);
-    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), expectedFiles.joinIntoString ("|"));
+    // Cancelled: nothing written, a folder made for the dialog gone again, nothing changed;
+    // the working folder the dialog moved into still exists.
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().isDirectory());
     EXPECT_EQ (processor().getPresetName(), before);
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
 
 const ProposalCase proposalCases[] = {
     // No preset: the user folder itself is proposed, so JUCE gives the dialog its name.
-    { "NoPreset", "", Label::init, "User", "User" },
+    { "NoPreset", "", Label::init, "", "User", "User" },
     // "Init" proposes no preset of the tree, whichever the browser's menu lists first.
-    { "InitWithPresetsListed", "Bass.qxp", Label::init, "User", "User" },
-    { "UserPreset", "Mine/Bright.qxp", Label::preset, "Mine", "Bright.qxp" },
-    { "UserPresetAtTheTop", "Bright.qxp", Label::preset, "", "Bright.qxp" },
-    { "FactoryFolder", "Factory/Warm.qxp", Label::preset, "User", "Warm.qxp" },
-    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", Label::preset, "User", "My FACTORY sound.qxp" },
-    { "PresetGone", "Mine/Gone.qxp", Label::presetGone, "User", "Gone.qxp" },
+    { "InitWithPresetsListed", "Bass.qxp", Label::init, "", "User", "User" },
+    { "UserPreset", "Mine/Bright.qxp", Label::preset, "", "Mine", "Bright.qxp" },
+    { "UserPresetAtTheTop", "Bright.qxp", Label::preset, "", "", "Bright.qxp" },
+    { "FactoryFolder", "Factory/Warm.qxp", Label::preset, "", "User", "Warm.qxp" },
+    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", Label::preset, "", "User", "My FACTORY sound.qxp" },
+    { "PresetGone", "Mine/Gone.qxp", Label::presetGone, "", "User", "Gone.qxp" },
+    // A user folder the dialog did not make stays, empty or not.
+    { "EmptyUserFolderThereBefore", "", Label::init, "User", "User", "User" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Current, SaveProposal, ::testing::ValuesIn (proposalCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+enum class DialogEnd
+{
+    savedIntoTheUserFolder,
+    savedElsewhere,
+    saveFailed,
+    editorClosed
+};
+
+struct DialogEndCase
+{
+    const char* name;
+    DialogEnd end;
+    bool userFolderStays;   // the user folder the dialog was made to open in
+};
+
+void PrintTo (const DialogEndCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class FolderMadeForTheDialog : public PresetActions,
+                               public ::testing::WithParamInterface<DialogEndCase> {};
+
+TEST_P (FolderMadeForTheDialog, GoesAgainWhenTheDialogLeavesItEmpty)
+{
+    const auto userFolder = presetFolder().getChildFile ("User");
+    const auto blocker = fixture.dataFolder.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    juce::File answer;
+
+    switch (GetParam().end)
+    {
+        case DialogEnd::savedIntoTheUserFolder: answer = userFolder.getChildFile ("Kept.qxp"); break;
+        case DialogEnd::savedElsewhere:         answer = presetFolder().getChildFile ("Mine/Else.qxp"); break;
+        case DialogEnd::saveFailed:             answer = blocker.getChildFile ("Lost.qxp"); break;
+        case DialogEnd::editorClosed:           answer = userFolder.getChildFile ("Never.qxp"); break;
+    }
+
+    ASSERT_FALSE (userFolder.exists());
+    const HeldDialog heldDialog (fixture.dataFolder.getFolder(), answer.getFullPathName());
+    click (panel().savePresetButton);
+    ASSERT_TRUE (heldDialog.waitUntilOpen());
+    EXPECT_TRUE (userFolder.isDirectory());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), userFolder);
+
+    if (GetParam().end == DialogEnd::editorClosed)
+    {
+        fixture.closeEditor();
+    }
+    else
+    {
+        heldDialog.answer();
+        ASSERT_TRUE (pumpUntil (noChildProcessLeft));
+    }
+
+    EXPECT_EQ (userFolder.isDirectory(), GetParam().userFolderStays);
+    EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().isDirectory());
+
+    if (GetParam().end == DialogEnd::savedIntoTheUserFolder || GetParam().end == DialogEnd::savedElsewhere)
+    {
+        EXPECT_TRUE (answer.existsAsFile());
+        EXPECT_EQ (processor().getPresetName(), answer.getFullPathName());
+        EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), answer.getFullPathName());
+    }
+    else
+    {
+        EXPECT_FALSE (answer.exists());
+    }
+}
+
+const DialogEndCase dialogEndCases[] = {
+    { "SavedIntoIt", DialogEnd::savedIntoTheUserFolder, true },
+    { "SavedElsewhere", DialogEnd::savedElsewhere, false },
+    { "SaveFailed", DialogEnd::saveFailed, false },
+    { "EditorClosedWhileTheDialogIsOpen", DialogEnd::editorClosed, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Ends, FolderMadeForTheDialog, ::testing::ValuesIn (dialogEndCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

@@ -74,6 +74,7 @@ ZarvexPluginWindow::~ZarvexPluginWindow()
     // or the instance, has gone.
     messageBoxes.clear();
     fileChooser.reset();
+    removeFolderMadeForDialog();
 
     setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);

@@ -230,6 +230,8 @@ public:
     ZarvexAudioProcessorEditor& editor;                           // the editor that owns and scales the panel
 
     std::unique_ptr<juce::FileChooser> fileChooser;               // the open save dialog, if any
+    juce::File folderMadeForDialog;                               // the user folder a save dialog made to open in, until the dialog ends
+    juce::File workingFolderBeforeDialog;                         // the host's working folder before the dialog moved it there
     juce::OwnedArray<juce::AlertWindow> messageBoxes;             // boxes the panel shows, until answered
     juce::OpenGLContext openGLContext;                            // optional accelerated drawing
 
@@ -243,6 +245,10 @@ private:
     /** Closes a message box (one that is already gone is ignored); the panel takes the
         mouse again once no box is left. */
     void closeMessageBox (juce::AlertWindow* box);
+
+    /** Removes the user folder a save dialog made, when the dialog has ended and left it
+        empty, and takes the host's working folder out of it first. */
+    void removeFolderMadeForDialog();
 
     /** A picture of the panel by file name, decoded once per process (see SharedPanelImages). */
     juce::Image loadPanelImage (const char* fileName);

@@ -70,14 +70,21 @@ void ZarvexPluginWindow::onSavePresetClicked()
 
     // A preset of the user's own is proposed where it is; anything else (no preset, one
     // that is gone, one of the maker's) under its name in the user folder, which is made
-    // first so that the dialog opens there rather than in the home folder.
+    // first so that the dialog opens there rather than in the home folder. A folder made
+    // for the dialog goes again if the dialog leaves it empty.
     const auto userFolderPath = settings.getPresetFolder().getFullPathName() + texts::userPresetSubFolder;
+    const juce::File userFolder (userFolderPath);
     juce::File proposal (userFolderPath + currentFile.getFileName());
 
     if (! currentPath.toLowerCase().contains (texts::factoryPresetMarker) && currentFile.existsAsFile())
+    {
         proposal = currentFile;
-    else
-        juce::File (userFolderPath).createDirectory();
+    }
+    else if (! userFolder.isDirectory() && userFolder.createDirectory())
+    {
+        folderMadeForDialog = userFolder;
+        workingFolderBeforeDialog = juce::File::getCurrentWorkingDirectory();
+    }
 
     // Replacing the chooser closes a dialog that is still open.
     fileChooser = std::make_unique<juce::FileChooser> (juce::translate (texts::savePresetDialogTitle), proposal,
@@ -98,9 +105,18 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
     const auto chosen = chooser.getResult();
 
     if (chosen.getFullPathName().isEmpty())
+    {
+        removeFolderMadeForDialog();
         return;
+    }
 
     const auto file = withPresetExtension (chosen);
+
+    // The folder made for the dialog stays if the preset goes into it.
+    if (file.isAChildOf (folderMadeForDialog))
+        folderMadeForDialog = juce::File();
+    else
+        removeFolderMadeForDialog();
 
     // The dialog asked about overwriting only for the name as typed.
     if (file != chosen && file.exists())
@@ -118,6 +134,22 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
     }
 
     savePresetTo (*this, file);
+}
+
+void ZarvexPluginWindow::removeFolderMadeForDialog()
+{
+    const auto folder = std::exchange (folderMadeForDialog, juce::File());
+
+    if (! folder.isDirectory() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+        return;
+
+    // JUCE's dialog moved the host's working folder into it and never moves it back.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    if (workingFolder == folder || workingFolder.isAChildOf (folder))
+        workingFolderBeforeDialog.setAsCurrentWorkingDirectory();
+
+    folder.deleteFile();
 }
 
 //==============================================================================
