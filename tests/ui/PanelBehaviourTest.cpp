@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 using namespace zarvex::test;
@@ -187,6 +188,42 @@ protected:
             values[parameter->getName (50)] = parameter->getValue();
 
         return values;
+    }
+
+    /** The lock flags and pictures of the knobs and buttons show this list of locked
+        names; the two bypass buttons are locked whatever it says and never show a lock. */
+    void expectControlsShowLocks (const juce::StringArray& locked)
+    {
+        for (auto* knob : panel().knobs)
+        {
+            const bool shouldBeLocked = locked.contains (knob->getTitle());
+            EXPECT_EQ (knob->locked, shouldBeLocked) << knob->getTitle();
+            EXPECT_EQ (knob->lockIcon.isVisible(), shouldBeLocked) << knob->getTitle();
+            EXPECT_EQ (knob->excludedFromRandom, shouldBeLocked) << knob->getTitle();
+        }
+
+        for (auto* button : panel().buttons)
+        {
+            EXPECT_EQ (button->locked, locked.contains (button->getTitle()) || ! button->lockable) << button->getTitle();
+            EXPECT_EQ (button->lockIcon.isVisible(), button->lockable && button->locked) << button->getTitle();
+        }
+    }
+
+    /** Restores the processor's own state with some attributes changed, from a thread of
+        its own as a host does, while the editor stays open. */
+    void hostRestores (const std::map<juce::String, juce::String>& attributes)
+    {
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+
+        for (const auto& [name, value] : attributes)
+            xml->setAttribute (name, value);
+
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        std::thread hostThread ([&] { processor().setStateInformation (state.getData(), (int) state.getSize()); });
+        hostThread.join();
     }
 
     juce::String storedPresetName()
@@ -607,22 +644,7 @@ TEST_P (LockMessages, RebuildTheProcessorsLockList)
 
     EXPECT_EQ (processor().getLockedParametersText(), GetParam().expected);
 
-    // The controls show what the list says; the two bypass buttons never show a lock.
-    const auto locked = processor().getLockedParameters();
-
-    for (auto* knob : p.knobs)
-    {
-        const bool shouldBeLocked = locked.contains (knob->getTitle());
-        EXPECT_EQ (knob->locked, shouldBeLocked) << knob->getTitle();
-        EXPECT_EQ (knob->lockIcon.isVisible(), shouldBeLocked) << knob->getTitle();
-        EXPECT_EQ (knob->excludedFromRandom, shouldBeLocked) << knob->getTitle();
-    }
-
-    for (auto* button : p.buttons)
-    {
-        EXPECT_EQ (button->locked, locked.contains (button->getTitle()) || ! button->lockable) << button->getTitle();
-        EXPECT_EQ (button->lockIcon.isVisible(), button->lockable && button->locked) << button->getTitle();
-    }
+    expectControlsShowLocks (processor().getLockedParameters());
 
     juce::MemoryBlock state;
     processor().getStateInformation (state);
@@ -709,6 +731,136 @@ TEST_F (PanelBehaviour, LockedControlsKeepTheirValuesUnderTheRandomizerAndAPrese
     EXPECT_NEAR (p.noiseKnob.getValue(), 0.77, tolerance);
     EXPECT_TRUE (p.bandLamps[0].getToggleState());
 }
+
+struct RestoredLocksCase
+{
+    const char* name;
+    const char* before;     // the lock list the panel shows first: "all" for Lock All, else as restored
+    const char* restored;   // the list in the state the host restores
+};
+
+void PrintTo (const RestoredLocksCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class HostRestoredLocks : public PanelBehaviour,
+                          public ::testing::WithParamInterface<RestoredLocksCase> {};
+
+TEST_P (HostRestoredLocks, ShowInTheControlsAndStayWhenTheUserLocksMore)
+{
+    auto& p = open();
+
+    if (juce::String (GetParam().before) == "all")
+    {
+        p.outputKnob.handlePopupMenuResult (quenzil::lockmenu::lockAllItem);
+        deliverMessages();
+        ASSERT_EQ (processor().getLockedParametersText(), everythingLocked);
+    }
+    else
+    {
+        hostRestores ({ { "ParameterLock", GetParam().before } });
+    }
+
+    hostRestores ({ { "ParameterLock", GetParam().restored } });
+    waitForRefreshTick();
+
+    const auto restored = juce::StringArray::fromTokens (GetParam().restored, "|", {});
+    expectControlsShowLocks (restored);
+
+    EXPECT_EQ (processor().getLockedParametersText(), GetParam().restored);
+
+    // Locking one more control keeps the restored locks in the processor's list.
+    p.inputKnob.handlePopupMenuResult (quenzil::lockmenu::lockItem);
+    deliverMessages();
+
+    juce::StringArray expected;
+
+    for (auto* knob : p.knobs)
+        if (knob == &p.inputKnob || restored.contains (knob->getTitle()))
+            expected.add (knob->getTitle());
+
+    expected.addArray ({ "DSP Bypass", "DSP Bypass" });
+
+    for (auto* button : p.buttons)
+        if (button->lockable && restored.contains (button->getTitle()))
+            expected.add (button->getTitle());
+
+    EXPECT_EQ (processor().getLockedParametersText(), expected.joinIntoString ("|"));
+}
+
+const RestoredLocksCase restoredLocksCases[] = {
+    { "KnobsLocked", "", "Comp Attack|Noise" },
+    { "KnobAndLampLocked", "Mix", "Band 2 Volume|DSP Bypass|DSP Bypass|Band 3 Mute" },
+    { "NothingLockedAfterLockAll", "all", "" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Restores, HostRestoredLocks, ::testing::ValuesIn (restoredLocksCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PanelBehaviour, RandomizerLeavesTheLocksAHostRestoredAlone)
+{
+    auto& p = open();
+    hostRestores ({ { "ParameterLock", "Comp Attack|Noise|Band 1 Mute" } });
+    waitForRefreshTick();
+
+    const auto attack = processor().compAttackParam->getValue();
+    const auto noise = processor().noiseParam->getValue();
+    const auto band1Mute = processor().bandMuteParams[0]->getValue();
+
+    for (int run = 0; run < 10; ++run)
+    {
+        p.randomizeParameters();
+        deliverMessages();
+        ASSERT_EQ (processor().compAttackParam->getValue(), attack) << "run " << run;
+        ASSERT_EQ (processor().noiseParam->getValue(), noise) << "run " << run;
+        ASSERT_EQ (processor().bandMuteParams[0]->getValue(), band1Mute) << "run " << run;
+    }
+}
+
+struct RestoredPresetCase
+{
+    const char* name;
+    const char* restored;   // preset name in the restored state; ROOT stands for the preset folder
+    const char* label;      // what the browser's label shows
+    const char* chosen;     // the browser's current preset afterwards (relative), or none
+};
+
+void PrintTo (const RestoredPresetCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class HostRestoredPreset : public PanelBehaviour,
+                           public ::testing::WithParamInterface<RestoredPresetCase> {};
+
+TEST_P (HostRestoredPreset, ShowsInTheBrowserWithoutReopeningTheEditor)
+{
+    writePreset ("Bass.qxp", {});
+    const auto wide = writePreset ("Pads/Wide.qxp", {});
+    auto& p = open();
+
+    // A preset chosen first, so that every restore changes what the label shows.
+    choosePresetItem (1);
+    ASSERT_TRUE (pumpUntil ([&] { return p.presetBrowser.getLabelText() == "Wide"; }));
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == wide.getFullPathName(); }));
+    const auto restored = juce::String (GetParam().restored).replace ("ROOT", presetRoot().getFullPathName());
+
+    hostRestores ({ { "Preset", restored } });
+    waitForRefreshTick();
+
+    EXPECT_EQ (p.presetBrowser.getLabelText(), GetParam().label);
+
+    if (juce::String (GetParam().chosen).isNotEmpty())
+    {
+        EXPECT_EQ (p.presetBrowser.getCurrentPresetPath(), presetRoot().getChildFile (GetParam().chosen).getFullPathName());
+    }
+
+    EXPECT_EQ (processor().getPresetName(), restored);
+}
+
+const RestoredPresetCase restoredPresetCases[] = {
+    { "AnotherPresetFile", "ROOT/Bass.qxp", "Bass", "Bass.qxp" },
+    { "Init", "Init", "Init", "" },
+    { "FileThatIsGone", "ROOT/Gone.qxp", "Gone", "" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Restores, HostRestoredPreset, ::testing::ValuesIn (restoredPresetCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 bool onHundredths (float value)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace zarvex::test;
 
@@ -59,10 +60,12 @@ protected:
         return file;
     }
 
-    /** Makes a preset file the browser's current one, as choosing it in the menu does. */
+    /** Makes a preset file the current one, as choosing it in the menu does: the browser
+        selects and shows it, and the processor holds its path. */
     void select (const juce::File& preset)
     {
         panel().presetBrowser.setPresetName (preset.getFullPathName(), true);
+        processor().setPresetName (preset.getFullPathName());
         ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
     }
 
@@ -98,12 +101,62 @@ protected:
     std::optional<ScopedFakeProgram> dialog; // the fake file dialog of the test
 };
 
+/** A fake file dialog that stays open until the test answers it, then prints a path:
+    the user thinking about a name while doing other things with the editor. */
+class HeldDialog
+{
+public:
+    HeldDialog (const juce::File& folder, const juce::String& answerPath)
+        : binFolder (folder.getChildFile ("held-dialog-bin")),
+          openedMark (folder.getChildFile ("held-dialog-opened")),
+          answerMark (folder.getChildFile ("held-dialog-answer")),
+          oldPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        binFolder.createDirectory();
+        const auto program = binFolder.getChildFile ("zenity");
+        program.replaceWithText ("#!/bin/sh\n"
+                                 ": > '" + openedMark.getFullPathName() + "'\n"
+                                 "while [ ! -e '" + answerMark.getFullPathName() + "' ]; do sleep 0.02; done\n"
+                                 "printf '%s\\n' '" + answerPath + "'\n",
+                                 false, false, "\n");
+        program.setExecutePermission (true);
+        setenv ("PATH", (binFolder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+
+    ~HeldDialog()
+    {
+        answer();
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        binFolder.deleteRecursively();
+    }
+
+    /** True once the dialog program runs. */
+    bool waitUntilOpen() const { return pumpUntil ([this] { return openedMark.exists(); }); }
+
+    /** Lets the dialog print its answer and end. */
+    void answer() const { answerMark.create(); }
+
+private:
+    juce::File binFolder;    // holds the fake, first in PATH
+    juce::File openedMark;   // made by the fake when it starts
+    juce::File answerMark;   // made by the test to let it answer
+    juce::String oldPath;    // PATH before
+};
+
 //==============================================================================
+enum class Label
+{
+    init,        // "Init", the preset without a file
+    preset,      // the planted preset, chosen
+    presetGone   // the planted preset, chosen and deleted since
+};
+
 struct ProposalCase
 {
     const char* name;
-    const char* current;       // preset selected in the browser (relative), or none
-    bool removeCurrent;        // the selected file is gone by the time Save is clicked
+    const char* preset;        // a preset planted in the tree (relative), or none
+    Label label;               // what the browser's label shows
+    const char* folderBefore;  // an empty folder there before the click (relative), or none
     const char* folder;        // folder the dialog opens in (relative to the preset folder)
     const char* proposedName;  // the name the dialog proposes
 };
@@ -116,21 +169,31 @@ class SaveProposal : public PresetActions,
 TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
 {
     const auto& expected = GetParam();
-    const auto before = processor().getPresetName();
 
-    if (juce::String (expected.current).isNotEmpty())
+    if (juce::String (expected.preset).isNotEmpty())
     {
-        const auto current = plantPreset (expected.current);
-        select (current);
+        const auto preset = plantPreset (expected.preset);
 
-        if (expected.removeCurrent)
-            current.deleteFile();
+        if (expected.label == Label::init)
+            panel().presetBrowser.rebuildMenu (false);
+        else
+            select (preset);
+
+        if (expected.label == Label::presetGone)
+            preset.deleteFile();
     }
 
+    if (juce::String (expected.folderBefore).isNotEmpty())
+    {
+        ASSERT_TRUE (presetFolder().getChildFile (expected.folderBefore).createDirectory());
+    }
+
+    const auto before = processor().getPresetName();
     const auto filesBefore = filesUnder (presetFolder());
     fakeDialog ({});
     const auto run = saveThroughDialog();
 
+    // The working folder JUCE gives the dialog is the folder it opens in, made for it if need be.
     const juce::StringArray expectedRun { presetFolder().getChildFile (expected.folder).getFullPathName(),
                                           "--file-selection",
                                           "--confirm-overwrite",
@@ -139,29 +202,108 @@ TEST_P (SaveProposal, DialogOpensInsideThePresetTreeWithTheProposedName)
                                           "--file-filter=*.qxp",
                                           "--filename=" + juce::String (expected.proposedName) };
     EXPECT_EQ (run.joinIntoString ("\n"), expectedRun.joinIntoString ("\n"));
-    EXPECT_TRUE (presetFolder().getChildFile (expected.folder).isDirectory());
 
-    // Cancelled: nothing written but the user folder, nothing changed.
-    auto expectedFiles = filesBefore;
-    expectedFiles.addIfNotAlreadyThere (presetFolder().getChildFile (expected.folder).getRelativePathFrom (presetFolder()));
-    expectedFiles.removeString (".");
-    expectedFiles.sort (false);
-    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), expectedFiles.joinIntoString ("|"));
+    // Cancelled: nothing written, a folder made for the dialog gone again, nothing changed;
+    // the working folder the dialog moved into still exists.
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().isDirectory());
     EXPECT_EQ (processor().getPresetName(), before);
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
 
 const ProposalCase proposalCases[] = {
     // No preset: the user folder itself is proposed, so JUCE gives the dialog its name.
-    { "NoPreset", "", false, "User", "User" },
-    { "UserPreset", "Mine/Bright.qxp", false, "Mine", "Bright.qxp" },
-    { "UserPresetAtTheTop", "Bright.qxp", false, "", "Bright.qxp" },
-    { "FactoryFolder", "Factory/Warm.qxp", false, "User", "Warm.qxp" },
-    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", false, "User", "My FACTORY sound.qxp" },
-    { "PresetGone", "Mine/Gone.qxp", true, "User", "Gone.qxp" },
+    { "NoPreset", "", Label::init, "", "User", "User" },
+    // "Init" proposes no preset of the tree, whichever the browser's menu lists first.
+    { "InitWithPresetsListed", "Bass.qxp", Label::init, "", "User", "User" },
+    { "UserPreset", "Mine/Bright.qxp", Label::preset, "", "Mine", "Bright.qxp" },
+    { "UserPresetAtTheTop", "Bright.qxp", Label::preset, "", "", "Bright.qxp" },
+    { "FactoryFolder", "Factory/Warm.qxp", Label::preset, "", "User", "Warm.qxp" },
+    { "FactoryInTheName", "Mine/My FACTORY sound.qxp", Label::preset, "", "User", "My FACTORY sound.qxp" },
+    { "PresetGone", "Mine/Gone.qxp", Label::presetGone, "", "User", "Gone.qxp" },
+    // A user folder the dialog did not make stays, empty or not.
+    { "EmptyUserFolderThereBefore", "", Label::init, "User", "User", "User" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Current, SaveProposal, ::testing::ValuesIn (proposalCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+enum class DialogEnd
+{
+    savedIntoTheUserFolder,
+    savedElsewhere,
+    saveFailed,
+    editorClosed
+};
+
+struct DialogEndCase
+{
+    const char* name;
+    DialogEnd end;
+    bool userFolderStays;   // the user folder the dialog was made to open in
+};
+
+void PrintTo (const DialogEndCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class FolderMadeForTheDialog : public PresetActions,
+                               public ::testing::WithParamInterface<DialogEndCase> {};
+
+TEST_P (FolderMadeForTheDialog, GoesAgainWhenTheDialogLeavesItEmpty)
+{
+    const auto userFolder = presetFolder().getChildFile ("User");
+    const auto blocker = fixture.dataFolder.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    juce::File answer;
+
+    switch (GetParam().end)
+    {
+        case DialogEnd::savedIntoTheUserFolder: answer = userFolder.getChildFile ("Kept.qxp"); break;
+        case DialogEnd::savedElsewhere:         answer = presetFolder().getChildFile ("Mine/Else.qxp"); break;
+        case DialogEnd::saveFailed:             answer = blocker.getChildFile ("Lost.qxp"); break;
+        case DialogEnd::editorClosed:           answer = userFolder.getChildFile ("Never.qxp"); break;
+    }
+
+    ASSERT_FALSE (userFolder.exists());
+    const HeldDialog heldDialog (fixture.dataFolder.getFolder(), answer.getFullPathName());
+    click (panel().savePresetButton);
+    ASSERT_TRUE (heldDialog.waitUntilOpen());
+    EXPECT_TRUE (userFolder.isDirectory());
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), userFolder);
+
+    if (GetParam().end == DialogEnd::editorClosed)
+    {
+        fixture.closeEditor();
+    }
+    else
+    {
+        heldDialog.answer();
+        ASSERT_TRUE (pumpUntil (noChildProcessLeft));
+    }
+
+    EXPECT_EQ (userFolder.isDirectory(), GetParam().userFolderStays);
+    EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().isDirectory());
+
+    if (GetParam().end == DialogEnd::savedIntoTheUserFolder || GetParam().end == DialogEnd::savedElsewhere)
+    {
+        EXPECT_TRUE (answer.existsAsFile());
+        EXPECT_EQ (processor().getPresetName(), answer.getFullPathName());
+        EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), answer.getFullPathName());
+    }
+    else
+    {
+        EXPECT_FALSE (answer.exists());
+    }
+}
+
+const DialogEndCase dialogEndCases[] = {
+    { "SavedIntoIt", DialogEnd::savedIntoTheUserFolder, true },
+    { "SavedElsewhere", DialogEnd::savedElsewhere, false },
+    { "SaveFailed", DialogEnd::saveFailed, false },
+    { "EditorClosedWhileTheDialogIsOpen", DialogEnd::editorClosed, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Ends, FolderMadeForTheDialog, ::testing::ValuesIn (dialogEndCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
@@ -263,26 +405,6 @@ TEST_F (PresetActions, TypedNameOfAnExistingPresetAsksBeforeReplacingIt)
     EXPECT_EQ (panel().presetBrowser.getLabelText(), "Old");
 }
 
-TEST_F (PresetActions, ReplaceQuestionAnsweredAfterTheEditorWasReopenedWritesNothing)
-{
-    const auto existing = presetFolder().getChildFile ("User/Old.qxp");
-    existing.getParentDirectory().createDirectory();
-    ASSERT_TRUE (existing.replaceWithText ("<old/>"));
-
-    fakeDialog (existing.withFileExtension ({}).getFullPathName());
-    saveThroughDialog();
-    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
-    ASSERT_NE (question, nullptr);
-
-    fixture.closeEditor();
-    pumpPending();
-    openEditor();
-    ASSERT_TRUE (answerAlert (*question, "OK"));
-
-    EXPECT_EQ (existing.loadFileAsString(), "<old/>");
-    EXPECT_NE (processor().getPresetName(), existing.getFullPathName());
-}
-
 TEST_F (PresetActions, FailedWriteShowsTheFailureBoxAndChangesNothing)
 {
     const auto current = plantPreset ("Mine/Current.qxp");
@@ -318,7 +440,6 @@ protected:
         doomed = plantPreset ("Doomed.qxp");
         trashFolder().createDirectory();
         select (doomed);
-        processor().setPresetName (doomed.getFullPathName());
     }
 
     /** Clicks Delete and returns the question once it shows. */
@@ -368,6 +489,24 @@ TEST_F (PresetDelete, CancelKeepsThePreset)
     EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
 }
 
+TEST_F (PresetDelete, TheQuestionTakesTheKeyboardEscapeCancelsAndReturnConfirms)
+{
+    for (const auto& [key, confirms] : { std::pair { juce::KeyPress::escapeKey, false },
+                                         std::pair { juce::KeyPress::returnKey, true } })
+    {
+        auto* question = askToDelete();
+        ASSERT_NE (question, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return question->hasKeyboardFocus (true); }));
+
+        juce::Component::SafePointer<juce::AlertWindow> safeQuestion (question);
+        question->getPeer()->handleKeyPress (juce::KeyPress (key));
+        ASSERT_TRUE (pumpUntil ([&] { return safeQuestion == nullptr; }));
+        EXPECT_EQ (doomed.existsAsFile(), ! confirms);
+    }
+
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), "Doomed.qxp");
+}
+
 TEST_F (PresetDelete, WithoutATrashFolderTheFailureIsShownAndThePresetStays)
 {
     ASSERT_TRUE (homeFolder().getChildFile (".local").deleteRecursively());
@@ -400,42 +539,274 @@ TEST_F (PresetDelete, TheOlderTrashFolderIsUsedWhenItExists)
     EXPECT_EQ (filesUnder (oldTrash).joinIntoString ("|"), "Doomed.qxp");
 }
 
-TEST_F (PresetDelete, WithNoPresetSelectedTheQuestionNamesNoneAndOkMovesNothing)
+//==============================================================================
+enum class WithoutFile
 {
-    // An editor opened on an instance without a current preset.
-    fixture.closeEditor();
-    processor().setPresetName ({});
-    openEditor();
-    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), juce::String());
+    initWithPresetsListed,  // "Init", with the browser's menu built over the planted presets
+    nameWithoutFile,        // a host restored a preset path that names no file
+    shownPresetGone         // the chosen preset's file was deleted behind the editor's back
+};
+
+struct WithoutFileCase
+{
+    const char* name;
+    WithoutFile label;
+};
+
+void PrintTo (const WithoutFileCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class DeleteWithoutAShownPresetFile : public PresetDelete,
+                                      public ::testing::WithParamInterface<WithoutFileCase> {};
+
+TEST_P (DeleteWithoutAShownPresetFile, AsksNothingAndMovesNothing)
+{
+    switch (GetParam().label)
+    {
+        case WithoutFile::initWithPresetsListed:
+            fixture.closeEditor();
+            processor().setPresetName ("Init");
+            openEditor();
+            panel().presetBrowser.rebuildMenu (false);
+            ASSERT_EQ (panel().presetBrowser.getLabelText(), "Init");
+            break;
+
+        case WithoutFile::nameWithoutFile:
+            processor().setPresetName (presetFolder().getChildFile ("Elsewhere/Gone.qxp").getFullPathName());
+            ASSERT_TRUE (pumpUntil ([&] { return panel().presetBrowser.getLabelText() == "Gone"; }));
+            break;
+
+        case WithoutFile::shownPresetGone:
+            ASSERT_TRUE (doomed.deleteFile());
+            break;
+    }
+
+    const auto filesBefore = filesUnder (presetFolder());
+    click (panel().deletePresetButton);
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+    pumpPending();
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+}
+
+const WithoutFileCase withoutFileCases[] = {
+    { "InitWithPresetsListed", WithoutFile::initWithPresetsListed },
+    { "NameWithoutFile", WithoutFile::nameWithoutFile },
+    { "ShownPresetGone", WithoutFile::shownPresetGone },
+};
+
+INSTANTIATE_TEST_SUITE_P (Labels, DeleteWithoutAShownPresetFile, ::testing::ValuesIn (withoutFileCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+enum class Meanwhile
+{
+    saveMakesAnotherCurrent,   // a save dialog opened before Delete ends with a new preset
+    hostRestoresAnother,       // the host restores a state whose preset is Keep
+    namedFileGone              // the preset the question names is deleted behind its back
+};
+
+struct MeanwhileCase
+{
+    const char* name;
+    Meanwhile meanwhile;
+};
+
+void PrintTo (const MeanwhileCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class DeleteWhileTheQuestionIsOpen : public PresetDelete,
+                                     public ::testing::WithParamInterface<MeanwhileCase> {};
+
+TEST_P (DeleteWhileTheQuestionIsOpen, OkTrashesOnlyThePresetTheQuestionNamed)
+{
+    auto& browser = panel().presetBrowser;
+    const auto newPreset = presetFolder().getChildFile ("User/MyNew.qxp");
+    std::optional<HeldDialog> saveDialog;
+
+    if (GetParam().meanwhile == Meanwhile::saveMakesAnotherCurrent)
+    {
+        saveDialog.emplace (fixture.dataFolder.getFolder(), newPreset.getFullPathName());
+        click (panel().savePresetButton);
+        ASSERT_TRUE (saveDialog->waitUntilOpen());
+    }
 
     auto* question = askToDelete();
     ASSERT_NE (question, nullptr);
-    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete ?");
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete Doomed?");
+
+    juce::File current = doomed;
+
+    switch (GetParam().meanwhile)
+    {
+        case Meanwhile::saveMakesAnotherCurrent:
+            saveDialog->answer();
+            ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == newPreset.getFullPathName(); }));
+            current = newPreset;
+            break;
+
+        case Meanwhile::hostRestoresAnother:
+        {
+            juce::MemoryBlock state;
+            processor().getStateInformation (state);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            ASSERT_NE (xml, nullptr);
+            xml->setAttribute ("Preset", keep.getFullPathName());
+            juce::AudioProcessor::copyXmlToBinary (*xml, state);
+            processor().setStateInformation (state.getData(), (int) state.getSize());
+            ASSERT_TRUE (pumpUntil ([&] { return browser.getLabelText() == "Keep"; }));
+            current = keep;
+            break;
+        }
+
+        case Meanwhile::namedFileGone:
+            ASSERT_TRUE (doomed.deleteFile());
+            break;
+    }
+
+    ASSERT_EQ (browser.getCurrentPresetPath(), current.getFullPathName());
     ASSERT_TRUE (answerAlert (*question, "OK"));
 
-    EXPECT_TRUE (doomed.existsAsFile());
+    const bool doomedWasThere = GetParam().meanwhile != Meanwhile::namedFileGone;
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), doomedWasThere ? "Doomed.qxp" : "");
+    EXPECT_FALSE (doomed.exists());
     EXPECT_TRUE (keep.existsAsFile());
-    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+
+    // The preset shown meanwhile stays shown and chosen, and the menu no longer lists the
+    // one that went.
+    if (current != doomed)
+    {
+        EXPECT_TRUE (current.existsAsFile());
+        EXPECT_EQ (browser.getLabelText(), current.getFileNameWithoutExtension());
+        EXPECT_EQ (browser.getCurrentPresetPath(), current.getFullPathName());
+        EXPECT_EQ (processor().getPresetName(), current.getFullPathName());
+        EXPECT_FALSE (menuTexts (browser.getMenu()).contains ("Doomed"));
+    }
+
     EXPECT_TRUE (openAlertWindows().isEmpty());
 }
 
-TEST_F (PresetDelete, AnswerAfterTheEditorWasReopenedTouchesNothing)
+const MeanwhileCase meanwhileCases[] = {
+    { "SaveMakesAnotherPresetCurrent", Meanwhile::saveMakesAnotherCurrent },
+    { "HostRestoresAnotherPreset", Meanwhile::hostRestoresAnother },
+    { "NamedFileGone", Meanwhile::namedFileGone },
+};
+
+INSTANTIATE_TEST_SUITE_P (Meanwhile, DeleteWhileTheQuestionIsOpen, ::testing::ValuesIn (meanwhileCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetDelete, WhileTheQuestionIsOpenThePanelIgnoresTheMouse)
 {
     auto* question = askToDelete();
     ASSERT_NE (question, nullptr);
 
-    // The host closes the editor and opens a new one (which shows the same preset, and
-    // is likely made where the old panel was); the old question still reaches neither.
+    // Neither a second question nor a randomizer run.
+    const auto settingsBefore = processor().createSettingsXml();
+    click (panel().deletePresetButton);
+    click (panel().randomizeButton);
+    pumpPending();
+    EXPECT_EQ (openAlertWindows().size(), 1);
+    EXPECT_TRUE (processor().createSettingsXml()->isEquivalentTo (settingsBefore.get(), false));
+
+    // Answered, the panel takes the mouse again.
+    ASSERT_TRUE (answerAlert (*question, "Cancel"));
+    const auto knobValues = [this]
+    {
+        std::vector<float> values;
+
+        for (auto* knob : panel().knobs)
+            values.push_back (knob->parameter->getValue());
+
+        return values;
+    };
+    const auto before = knobValues();
+    click (panel().randomizeButton);
+    EXPECT_TRUE (pumpUntil ([&] { return knobValues() != before; }));
+}
+
+//==============================================================================
+enum class BoxKind
+{
+    deleteQuestion,
+    replaceQuestion,
+    saveFailure,
+    deleteFailure
+};
+
+struct BoxCase
+{
+    const char* name;
+    BoxKind kind;
+    const char* title;
+};
+
+void PrintTo (const BoxCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class PanelBox : public PresetDelete,
+                 public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P (PanelBox, GoesWhenTheHostClosesTheEditorAndItsAnswerNeverComes)
+{
+    const auto old = presetFolder().getChildFile ("User/Old.qxp");
+    ASSERT_TRUE (old.getParentDirectory().createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("<old/>"));
+    const auto blocker = fixture.dataFolder.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    switch (GetParam().kind)
+    {
+        case BoxKind::deleteQuestion:
+            click (panel().deletePresetButton);
+            break;
+
+        case BoxKind::replaceQuestion:
+            fakeDialog (old.withFileExtension ({}).getFullPathName());
+            saveThroughDialog();
+            break;
+
+        case BoxKind::saveFailure:
+            fakeDialog (blocker.getChildFile ("Lost.qxp").getFullPathName());
+            saveThroughDialog();
+            break;
+
+        case BoxKind::deleteFailure:
+        {
+            ASSERT_TRUE (homeFolder().getChildFile (".local").deleteRecursively());
+            auto* question = askToDelete();
+            ASSERT_NE (question, nullptr);
+            ASSERT_TRUE (answerAlert (*question, "OK"));
+            break;
+        }
+    }
+
+    ASSERT_NE (waitForAlertWindow (GetParam().title), nullptr);
+    ASSERT_EQ (openAlertWindows().size(), 1);
+    const auto filesBefore = filesUnder (presetFolder());
+    const auto presetBefore = processor().getPresetName();
+
+    // Gone with the editor, before anything else runs.
     fixture.closeEditor();
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+
+    // A new editor of the same instance gets no answer either.
     pumpPending();
     openEditor();
-    ASSERT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
-
-    ASSERT_TRUE (answerAlert (*question, "OK"));
-
-    EXPECT_TRUE (doomed.existsAsFile());
-    EXPECT_TRUE (filesUnder (trashFolder()).isEmpty());
+    pumpPending();
     EXPECT_TRUE (openAlertWindows().isEmpty());
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_EQ (old.loadFileAsString(), "<old/>");
+    EXPECT_EQ (processor().getPresetName(), presetBefore);
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), doomed.getFullPathName());
     EXPECT_FALSE (panel().presetBrowser.isTimerRunning());
 }
+
+const BoxCase boxCases[] = {
+    { "DeleteQuestion", BoxKind::deleteQuestion, zarvex::texts::deletePresetTitle },
+    { "ReplaceQuestion", BoxKind::replaceQuestion, zarvex::texts::replacePresetTitle },
+    { "SaveFailure", BoxKind::saveFailure, zarvex::texts::savePresetFailedTitle },
+    { "DeleteFailure", BoxKind::deleteFailure, zarvex::texts::deletePresetFailedTitle },
+};
+
+INSTANTIATE_TEST_SUITE_P (Boxes, PanelBox, ::testing::ValuesIn (boxCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

@@ -26,12 +26,29 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedWorkingDirectory)
 };
 
+/** Collects ended children named gsettings. JUCE asks gsettings for the desktop's scale
+    when it opens its first window and gives up after 200 ms, leaving the program
+    uncollected when a loaded machine answers later. */
+inline void collectAbandonedSettingsQueries()
+{
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false, "[0-9]*"))
+    {
+        // The fields after the name in parentheses: state, parent.
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+
+        if (stat.contains ("(gsettings)") && fields[0] == "Z" && fields[1].getIntValue() == (int) getpid())
+            waitpid (entry.getFileName().getIntValue(), nullptr, WNOHANG);
+    }
+}
+
 /** True once this program has no child process left, not even one that has ended and
     not been collected. JUCE's file dialog collects its dialog program in the same
     message-loop callback that then hands the result to the completion callback, so this
     becoming true means that callback has run. */
 inline bool noChildProcessLeft()
 {
+    collectAbandonedSettingsQueries();
     siginfo_t info {};
     return waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
 }
@@ -100,11 +117,25 @@ inline bool answerAlert (juce::AlertWindow& alert, const juce::String& buttonTex
     return pumpUntil ([&] { return safeAlert == nullptr; });
 }
 
-/** Closes whatever alert windows a test left open, answering each with 0 (Cancel). */
+/** Closes whatever alert windows a test left open, answering each with 0 (Cancel, or
+    OK when it is the only button): the button that answers 0 is pressed, and a modal box
+    without one is ended with 0. */
 inline void dismissAlertWindows()
 {
     for (auto* alert : openAlertWindows())
-        alert->exitModalState (0);
+    {
+        juce::Button* answersZero = nullptr;
+
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                if (button->getCommandID() == 0)
+                    answersZero = button;
+
+        if (answersZero != nullptr)
+            answersZero->triggerClick();
+        else
+            alert->exitModalState (0);
+    }
 
     pumpUntil ([] { return openAlertWindows().isEmpty(); });
 }

@@ -56,6 +56,12 @@ void ZarvexAudioProcessorEditor::resized()
     applyScale();
 }
 
+void ZarvexAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    if (panel != nullptr)
+        panel->bringMessageBoxesToFront();
+}
+
 void ZarvexAudioProcessorEditor::applyScale()
 {
     if (panel == nullptr)

@@ -22,6 +22,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Brings the panel's message boxes to the front: the panel lets presses through to
+        the editor only while it waits for the answer to one of them. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
     /** Saves the interface scale into the product settings file. */
     void timerCallback() override;
 

@@ -13,7 +13,6 @@ namespace
 constexpr int panelWidth = 1000;
 constexpr int panelHeight = 330;
 constexpr int controlScale = 2;                 // panel pictures are stored at twice their size
-constexpr int parameterNameLength = 50;         // longest parameter name compared with the lock list
 
 constexpr juce::uint32 darkLabelColour = 0xff252527;
 constexpr juce::uint32 lightLabelColour = 0xffd2d2d2;
@@ -69,6 +68,13 @@ ZarvexPluginWindow::~ZarvexPluginWindow()
 
     stopTimer (refreshTimerId);
     juce::PopupMenu::dismissAllActiveMenus();
+
+    // Boxes and the save dialog go with the panel, while the host is still deleting the
+    // editor: nothing of ours stays on screen to be handled after the editor's window,
+    // or the instance, has gone.
+    messageBoxes.clear();
+    fileChooser.reset();
+    removeFolderMadeForDialog();
 
     setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
@@ -305,35 +311,8 @@ void ZarvexPluginWindow::initComponents()
     for (auto* knob : { &inputKnob, &mixKnob, &outputKnob })
         knob->bubbleAlpha = 0.98f;
 
-    // The lock list stored with the instance (names compared exactly, letter case included).
-    const auto lockedNames = processor.getLockedParameters();
-
-    for (auto* knob : knobs)
-    {
-        if (knob->parameter == nullptr || ! lockedNames.contains (knob->parameter->getName (parameterNameLength)))
-            continue;
-
-        if (knob->lockable)
-        {
-            knob->locked = true;
-            knob->lockIcon.setVisible (true);
-            knob->excludedFromRandom = true;
-        }
-
-        if (knob->lockExcludesFromRandom)
-            knob->excludedFromRandom = true;
-    }
-
-    for (auto* button : buttons)
-    {
-        if (button->parameter == nullptr || ! lockedNames.contains (button->parameter->getName (parameterNameLength)))
-            continue;
-
-        button->locked = true;
-
-        if (button->lockable)
-            button->lockIcon.setVisible (true);
-    }
+    // The lock list stored with the instance.
+    updateLocksFromProcessor();
 
     const bool swapButtons = processor.swapMouseButtons.load();
 

@@ -13,6 +13,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ZarvexAudioProcessor;
@@ -82,6 +83,15 @@ public:
         suspended. */
     void randomizeParameters();
 
+    /** Shows the processor's locked-parameter list in the lock flags and icons of the knob
+        and button lists, once the list has changed behind the panel (a host restoring its
+        state). */
+    void updateLocksFromProcessor();
+
+    /** Shows the processor's current preset in the preset browser, once it has changed
+        behind the panel (a host restoring its state). */
+    void updatePresetNameFromProcessor();
+
     //==============================================================================
     // Top bar.
 
@@ -108,9 +118,24 @@ public:
     void onSavePresetClicked();
     void onSavePresetFileChosen (const juce::FileChooser& chooser);
     void onDeletePresetClicked();
-    void onDeletePresetConfirmed (int result);
+    void onDeletePresetConfirmed (int result, const juce::File& preset);
     void onNotificationsClicked();
     void onRandomizeClicked();
+
+    /** Full path of the preset file the browser's label shows: its current item, when that
+        is the processor's current preset. Empty for "Init", a name without an item, or an
+        item the processor has not loaded. */
+    juce::String getShownPresetPath() const;
+
+    /** Shows a message box of the panel's own (OK, and Cancel when asked for). The box
+        goes when the panel goes; its answer (1 for OK, 0 for Cancel or a box taken away)
+        reaches onAnswer only while the panel lives. */
+    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                         bool withCancel, std::function<void (int)> onAnswer = {});
+
+    /** Raises the open message boxes above other windows, the newest on top with the
+        keyboard focus. */
+    void bringMessageBoxesToFront();
 
     //==============================================================================
     // Members, in construction order. Public like the toolkit's fields: the editor, the
@@ -205,13 +230,26 @@ public:
     ZarvexAudioProcessorEditor& editor;                           // the editor that owns and scales the panel
 
     std::unique_ptr<juce::FileChooser> fileChooser;               // the open save dialog, if any
+    juce::File folderMadeForDialog;                               // the user folder a save dialog made to open in, until the dialog ends
+    juce::File workingFolderBeforeDialog;                         // the host's working folder before the dialog moved it there
+    juce::OwnedArray<juce::AlertWindow> messageBoxes;             // boxes the panel shows, until answered
     juce::OpenGLContext openGLContext;                            // optional accelerated drawing
 
     //==============================================================================
     // Behaviour.
     int randomizerKnobWritesPending = 0;                          // randomizer runs whose knob writes may still be queued: the refresh leaves the knobs alone
+    juce::StringArray locksShown;                                 // the processor's lock list as the controls show it
+    juce::String presetNameShown;                                 // the processor's preset name as the browser shows it
 
 private:
+    /** Closes a message box (one that is already gone is ignored); the panel takes the
+        mouse again once no box is left. */
+    void closeMessageBox (juce::AlertWindow* box);
+
+    /** Removes the user folder a save dialog made, when the dialog has ended and left it
+        empty, and takes the host's working folder out of it first. */
+    void removeFolderMadeForDialog();
+
     /** A picture of the panel by file name, decoded once per process (see SharedPanelImages). */
     juce::Image loadPanelImage (const char* fileName);
 

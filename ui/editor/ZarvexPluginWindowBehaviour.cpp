@@ -114,6 +114,10 @@ void ZarvexPluginWindow::timerCallback (int timerID)
     updateLampShadows();
 
     notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
+
+    // A host restores its state from a thread of its own, behind the panel's back.
+    updateLocksFromProcessor();
+    updatePresetNameFromProcessor();
 }
 
 void ZarvexPluginWindow::updateKnobsFromParameters()
@@ -213,9 +217,11 @@ void ZarvexPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
     // The load leaves the locked parameters and the bypass alone; the controls show the
     // result at once rather than at the next tick.
     processor.loadPresetFile (presetBrowser.getCurrentPresetPath());
+    presetNameShown = processor.getPresetName();
     updateKnobsFromParameters();
     updateButtonsFromParameters();
     updateLampShadows();
+    updateLocksFromProcessor();
 }
 
 void ZarvexPluginWindow::actionListenerCallback (const juce::String& message)
@@ -271,6 +277,57 @@ void ZarvexPluginWindow::updateLockedParameters()
             names.add (button->parameter->getName (parameterNameLength));
 
     processor.setLockedParameters (names);
+    locksShown = names;
+}
+
+void ZarvexPluginWindow::updateLocksFromProcessor()
+{
+    const auto locked = processor.getLockedParameters();
+
+    if (locked == locksShown)
+        return;
+
+    locksShown = locked;
+
+    // Names compared exactly, letter case included. The two DSP Bypass buttons stay
+    // locked whatever the list says.
+    const auto isLocked = [&locked] (const juce::AudioProcessorParameter* parameter)
+    {
+        return locked.contains (parameter->getName (parameterNameLength));
+    };
+
+    for (auto* knob : knobs)
+    {
+        if (knob->parameter == nullptr)
+            continue;
+
+        if (isLocked (knob->parameter))
+            lockKnob (*knob);
+        else
+            unlockKnob (*knob);
+    }
+
+    for (auto* button : buttons)
+    {
+        if (button->parameter == nullptr)
+            continue;
+
+        if (isLocked (button->parameter))
+            lockButton (*button);
+        else
+            unlockButton (*button);
+    }
+}
+
+void ZarvexPluginWindow::updatePresetNameFromProcessor()
+{
+    const auto name = processor.getPresetName();
+
+    if (name == presetNameShown)
+        return;
+
+    presetNameShown = name;
+    presetBrowser.setPresetName (name, false);
 }
 
 void ZarvexPluginWindow::randomizeParameters()

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the save, delete, bell and randomize buttons of the top bar do.
 //
-// The file dialog and the message boxes answer later, through callbacks. A message box
-// is a window of its own that stays open when the host closes the editor, so every
-// callback holds the panel only weakly and does nothing once the panel is gone.
+// The file dialog and the message boxes answer later, through callbacks. The panel owns
+// both: they go when the host closes the editor, and an answer that arrives afterwards
+// finds no panel and does nothing.
 #include "ZarvexPluginWindow.h"
 
 #include "core/ZarvexAudioProcessor.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
 #include "ui/InterfaceTexts.h"
+
+#include <utility>
 
 namespace
 {
@@ -24,14 +26,14 @@ void savePresetTo (ZarvexPluginWindow& panel, const juce::File& file)
 
     if (result.failed())
     {
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                     juce::translate (texts::savePresetFailedTitle),
-                                                     result.getErrorMessage(), nullptr, nullptr);
+        panel.showMessageBox (juce::MessageBoxIconType::NoIcon, juce::translate (texts::savePresetFailedTitle),
+                              result.getErrorMessage(), false);
         return;
     }
 
     panel.presetBrowser.setPresetName (file.getFullPathName(), true);
     panel.processor.setPresetName (file.getFullPathName());
+    panel.presetNameShown = file.getFullPathName();
 }
 
 /** The chosen file with the preset extension, in lower case as the browser lists it:
@@ -61,19 +63,28 @@ void addFixedEntry (quenzil::NotificationWindow& window, const char* title, cons
 //==============================================================================
 void ZarvexPluginWindow::onSavePresetClicked()
 {
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
+    // The preset the label shows, as the processor has it now; "Init" has no file.
+    updatePresetNameFromProcessor();
+    const auto currentPath = getShownPresetPath();
     const juce::File currentFile = currentPath.isNotEmpty() ? juce::File (currentPath) : juce::File();
 
     // A preset of the user's own is proposed where it is; anything else (no preset, one
     // that is gone, one of the maker's) under its name in the user folder, which is made
-    // first so that the dialog opens there rather than in the home folder.
+    // first so that the dialog opens there rather than in the home folder. A folder made
+    // for the dialog goes again if the dialog leaves it empty.
     const auto userFolderPath = settings.getPresetFolder().getFullPathName() + texts::userPresetSubFolder;
+    const juce::File userFolder (userFolderPath);
     juce::File proposal (userFolderPath + currentFile.getFileName());
 
     if (! currentPath.toLowerCase().contains (texts::factoryPresetMarker) && currentFile.existsAsFile())
+    {
         proposal = currentFile;
-    else
-        juce::File (userFolderPath).createDirectory();
+    }
+    else if (! userFolder.isDirectory() && userFolder.createDirectory())
+    {
+        folderMadeForDialog = userFolder;
+        workingFolderBeforeDialog = juce::File::getCurrentWorkingDirectory();
+    }
 
     // Replacing the chooser closes a dialog that is still open.
     fileChooser = std::make_unique<juce::FileChooser> (juce::translate (texts::savePresetDialogTitle), proposal,
@@ -94,64 +105,96 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
     const auto chosen = chooser.getResult();
 
     if (chosen.getFullPathName().isEmpty())
+    {
+        removeFolderMadeForDialog();
         return;
+    }
 
     const auto file = withPresetExtension (chosen);
+
+    // The folder made for the dialog stays if the preset goes into it.
+    if (file.isAChildOf (folderMadeForDialog))
+        folderMadeForDialog = juce::File();
+    else
+        removeFolderMadeForDialog();
 
     // The dialog asked about overwriting only for the name as typed.
     if (file != chosen && file.exists())
     {
-        juce::NativeMessageBox::showOkCancelBox (
-            juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::replacePresetTitle),
-            juce::translate (texts::replacePresetQuestionPrefix) + file.getFileNameWithoutExtension()
-                + juce::translate (texts::replacePresetQuestionSuffix),
-            nullptr,
-            juce::ModalCallbackFunction::create ([safePanel = SafePanel (this), file] (int result)
-            {
-                if (result != 0 && safePanel != nullptr)
-                    savePresetTo (*safePanel, file);
-            }));
+        showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::replacePresetTitle),
+                        juce::translate (texts::replacePresetQuestionPrefix) + file.getFileNameWithoutExtension()
+                            + juce::translate (texts::replacePresetQuestionSuffix),
+                        true,
+                        [this, file] (int result)
+                        {
+                            if (result != 0)
+                                savePresetTo (*this, file);
+                        });
         return;
     }
 
     savePresetTo (*this, file);
 }
 
+void ZarvexPluginWindow::removeFolderMadeForDialog()
+{
+    const auto folder = std::exchange (folderMadeForDialog, juce::File());
+
+    if (! folder.isDirectory() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+        return;
+
+    // JUCE's dialog moved the host's working folder into it and never moves it back.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    if (workingFolder == folder || workingFolder.isAChildOf (folder))
+        workingFolderBeforeDialog.setAsCurrentWorkingDirectory();
+
+    folder.deleteFile();
+}
+
 //==============================================================================
 void ZarvexPluginWindow::onDeletePresetClicked()
 {
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
-    const auto name = currentPath.isNotEmpty() ? juce::File (currentPath).getFileNameWithoutExtension() : juce::String();
+    // Only the preset file the label shows: "Init", and a name whose file is gone, have
+    // nothing to delete.
+    updatePresetNameFromProcessor();
+    const auto shownPath = getShownPresetPath();
+    const juce::File preset = shownPath.isNotEmpty() ? juce::File (shownPath) : juce::File();
 
-    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                             juce::translate (texts::deletePresetTitle),
-                                             juce::translate (texts::deletePresetQuestion) + name + "?",
-                                             nullptr,
-                                             juce::ModalCallbackFunction::create ([safePanel = SafePanel (this)] (int result)
-                                             {
-                                                 if (safePanel != nullptr)
-                                                     safePanel->onDeletePresetConfirmed (result);
-                                             }));
+    if (! preset.existsAsFile())
+        return;
+
+    showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::deletePresetTitle),
+                    juce::translate (texts::deletePresetQuestion) + preset.getFileNameWithoutExtension() + "?", true,
+                    [this, preset] (int result) { onDeletePresetConfirmed (result, preset); });
 }
 
-void ZarvexPluginWindow::onDeletePresetConfirmed (int result)
+void ZarvexPluginWindow::onDeletePresetConfirmed (int result, const juce::File& preset)
 {
     if (result == 0)
         return;
 
-    // The preset current now, which the user may have changed while the question was open.
-    const auto currentPath = presetBrowser.getCurrentPresetPath();
+    // The preset the question named, whatever has become current while it was open; if
+    // that file has gone meanwhile, there is nothing to delete.
+    if (! preset.existsAsFile())
+        return;
 
     // Without a trash folder the file stays where it is, and the user is told.
-    if (currentPath.isNotEmpty() && ! juce::File (currentPath).moveToTrash())
+    if (! preset.moveToTrash())
     {
-        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                     juce::translate (texts::deletePresetFailedTitle),
-                                                     juce::translate (texts::deletePresetFailedText), nullptr, nullptr);
+        showMessageBox (juce::MessageBoxIconType::NoIcon, juce::translate (texts::deletePresetFailedTitle),
+                        juce::translate (texts::deletePresetFailedText), false);
         return;
     }
 
-    presetBrowser.rebuildMenu (true);
+    // The browser drops the file. Another preset shown meanwhile keeps its item: the menu
+    // is rescanned at once and that item selected again.
+    const auto shownPath = getShownPresetPath();
+
+    if (shownPath.isEmpty() || shownPath == preset.getFullPathName())
+        presetBrowser.rebuildMenu (true);
+    else
+        presetBrowser.setPresetName (shownPath, true);
 }
 
 //==============================================================================
@@ -190,4 +233,70 @@ void ZarvexPluginWindow::onNotificationsClicked()
 void ZarvexPluginWindow::onRandomizeClicked()
 {
     randomizeParameters();
+}
+
+//==============================================================================
+juce::String ZarvexPluginWindow::getShownPresetPath() const
+{
+    // The browser may have an item current that its label does not show ("Init" selects
+    // the first one); the processor's preset name is what the label shows.
+    const auto path = presetBrowser.getCurrentPresetPath();
+    return path.isNotEmpty() && path == processor.getPresetName() ? path : juce::String();
+}
+
+void ZarvexPluginWindow::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+                                         const juce::String& message, bool withCancel,
+                                         std::function<void (int)> onAnswer)
+{
+    // Made as JUCE makes its message boxes on Linux, but owned by the panel and not modal:
+    // while a modal box is open, JUCE's VST2 client puts off deleting the editor that the
+    // host closes until the host deletes the instance, and then restarts its message
+    // thread while the editor's window is still being freed.
+    auto* box = messageBoxes.add (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        title, message, juce::translate ("OK"), withCancel ? juce::translate ("Cancel") : juce::String(), {}, icon,
+        withCancel ? 2 : 1, nullptr));
+
+    for (auto* child : box->getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+
+        if (button == nullptr)
+            continue;
+
+        // The answer comes after the click: a button must not delete itself while it clicks.
+        button->onClick = [safePanel = SafePanel (this), safeBox = juce::Component::SafePointer<juce::AlertWindow> (box),
+                           result = button->getCommandID(), onAnswer]
+        {
+            juce::MessageManager::callAsync ([safePanel, safeBox, result, onAnswer]
+            {
+                if (safePanel == nullptr || safeBox == nullptr)
+                    return;
+
+                safePanel->closeMessageBox (safeBox.getComponent());
+
+                if (onAnswer != nullptr)
+                    onAnswer (result);
+            });
+        };
+    }
+
+    // As a modal box would, the question keeps the panel's controls from the mouse; a
+    // press on the panel reaches the editor instead, which brings the box to the front.
+    setInterceptsMouseClicks (false, false);
+    box->setVisible (true);
+    box->toFront (true);
+}
+
+void ZarvexPluginWindow::closeMessageBox (juce::AlertWindow* box)
+{
+    messageBoxes.removeObject (box);
+
+    if (messageBoxes.isEmpty())
+        setInterceptsMouseClicks (true, true);
+}
+
+void ZarvexPluginWindow::bringMessageBoxesToFront()
+{
+    for (auto* box : messageBoxes)
+        box->toFront (box == messageBoxes.getLast());
 }

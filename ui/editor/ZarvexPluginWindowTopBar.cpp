@@ -84,7 +84,8 @@ void ZarvexPluginWindow::initTopBar()
     addAndMakeVisible (presetBrowser);
     presetBrowser.setBounds (x, 9, 202, 25);
     presetBrowser.addChangeListener (this);
-    presetBrowser.setPresetName (processor.getPresetName(), false);
+    presetNameShown = processor.getPresetName();
+    presetBrowser.setPresetName (presetNameShown, false);
     presetBrowser.setTitle ("Preset Box");
     presetBrowser.setMenuLookAndFeel (processor.lookAndFeel.get());
 

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+// Xlib defines macros that clash with GoogleTest: after it.
+#include "RawEditorSupport.h"
+
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,48 +21,6 @@ namespace zarvex::test::vst2
 {
 namespace
 {
-/** Serves the editor through effEditIdle, as a host's idle timer does, until an X
-    event accepted by accept arrives. The deadline only guards against a hang. */
-template <typename Accept>
-bool idleUntilEvent (Display* display, const RawEffect& e, Accept&& accept)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        while (XPending (display) > 0)
-        {
-            XEvent event {};
-            XNextEvent (display, &event);
-
-            if (accept (event))
-                return true;
-        }
-
-        e.dispatch (abi::effEditIdle);
-        pollfd fd { ConnectionNumber (display), POLLIN, 0 };
-        poll (&fd, 1, 20);
-    }
-
-    return false;
-}
-
-/** The window the editor maps inside the host's window, or 0 when none appears in time. */
-Window idleUntilMappedChild (Display* display, const RawEffect& e, Window parent)
-{
-    Window child = 0;
-
-    idleUntilEvent (display, e, [&] (const XEvent& ev)
-    {
-        if (ev.type == MapNotify && ev.xmap.event == parent)
-            child = ev.xmap.window;
-
-        return child != 0;
-    });
-
-    return child;
-}
-
 /** Plays blocks on a thread of its own while it lives, as a host's audio thread does;
     stopped and joined on every way out of a test, failed assertions included. */
 class BackgroundAudio
@@ -107,36 +66,6 @@ private:
     std::thread thread;
 };
 
-struct HostWindow
-{
-    HostWindow()
-    {
-        display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return;
-
-        const auto screen = DefaultScreen (display);
-        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, 1200, 400, 0,
-                                      BlackPixel (display, screen), BlackPixel (display, screen));
-        XSelectInput (display, window, SubstructureNotifyMask);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-
-    ~HostWindow()
-    {
-        if (display != nullptr)
-        {
-            XDestroyWindow (display, window);
-            XCloseDisplay (display);
-        }
-    }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
-
 /** Stores an interface scale as an earlier session would have, or none, in the data
     folder the test program gave the plug-in; removed again by the destructor. */
 struct StoredScale
@@ -166,63 +95,6 @@ struct StoredScale
         std::filesystem::remove (file(), ignored);
     }
 };
-
-/** Sends a press of the left button at `from`, a drag to `to` and the release, as mouse
-    events of the X server addressed to the plug-in's window (no real pointer moves, so
-    tests side by side on the display are not disturbed). */
-void dragInWindow (Display* display, Window window, int fromX, int fromY, int toX, int toY)
-{
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child);
-    root = DefaultRootWindow (display);
-
-    const auto send = [&] (int type, int x, int y, unsigned int state)
-    {
-        XEvent event {};
-
-        if (type == MotionNotify)
-        {
-            auto& m = event.xmotion;
-            m.type = MotionNotify;
-            m.display = display;
-            m.window = window;
-            m.root = root;
-            m.x = x;
-            m.y = y;
-            m.x_root = rootX + x;
-            m.y_root = rootY + y;
-            m.state = state;
-            m.same_screen = True;
-            XSendEvent (display, window, False, PointerMotionMask | ButtonMotionMask, &event);
-        }
-        else
-        {
-            auto& b = event.xbutton;
-            b.type = type;
-            b.display = display;
-            b.window = window;
-            b.root = root;
-            b.x = x;
-            b.y = y;
-            b.x_root = rootX + x;
-            b.y_root = rootY + y;
-            b.state = state;
-            b.button = Button1;
-            b.same_screen = True;
-            XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-    };
-
-    send (MotionNotify, fromX, fromY, 0);
-    send (ButtonPress, fromX, fromY, 0);
-
-    for (int step = 1; step <= 4; ++step)
-        send (MotionNotify, fromX + (toX - fromX) * step / 4, fromY + (toY - fromY) * step / 4, Button1Mask);
-
-    send (ButtonRelease, toX, toY, Button1Mask);
-    XFlush (display);
-}
 
 struct ScaleCase
 {
@@ -285,7 +157,7 @@ TEST_P (Vst2RawEditorPanel, OpensAtTheStoredScaleResizesWithinTheLimitsAndCloses
             const int fromX = width - 6, fromY = height - 6;
             const int toX = fromX + drag.targetWidth - width;
             const int toY = fromY + (int) ((drag.targetWidth - width) / 3.0303);
-            dragInWindow (host.display, child, fromX, fromY, toX, toY);
+            WindowMouse (host.display, child).drag (fromX, fromY, toX, toY);
 
             ASSERT_TRUE (idleUntilEvent (host.display, e, [&] (const XEvent& ev)
             {
