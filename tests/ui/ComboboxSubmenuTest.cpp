@@ -874,6 +874,22 @@ TEST_F (PresetChoiceOnThePanel, NextOverAPresetDeletedOnDiskKeepsTheCurrentOneTh
     expectCurrent (c, 0.6f);
 }
 
+TEST_F (PresetChoiceOnThePanel, APresetDeletedBetweenTheStepAndItsLoadChangesNothing)
+{
+    const auto a = writePreset ("A.qxp", 0.2f);
+    const auto b = writePreset ("B.qxp", 0.4f);
+    processor().loadPresetFile (a.getFullPathName());
+    auto& p = openPanel();
+
+    // The step names B at once; the panel loads it on the change message that follows.
+    p.presetBrowser.nextPreset();
+    ASSERT_EQ (p.presetBrowser.getCurrentPresetPath(), b.getFullPathName());
+    ASSERT_TRUE (b.deleteFile());
+
+    expectCurrent (a, 0.2f);
+    EXPECT_EQ (outlineText (p.presetBrowser.getMenu()).replace (" *", ""), lines ({ "1 A", "---", "99999 Open presets folder" }));
+}
+
 TEST_F (PresetChoiceOnThePanel, ChoiceInAMenuOpenedBeforeTheRebuildAfterADeleteLoadsTheItemShown)
 {
     juce::Array<juce::File> presets;

@@ -214,9 +214,19 @@ void ZarvexPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
     if (source != &presetBrowser)
         return;
 
+    const auto path = presetBrowser.getCurrentPresetPath();
+
+    // The pick reaches us a message later: a file that went meanwhile changes nothing but
+    // the menu, and the label goes back to the preset in use.
+    if (path.isNotEmpty() && ! juce::File (path).existsAsFile())
+    {
+        presetBrowser.setPresetName (processor.getPresetName(), true);
+        return;
+    }
+
     // The load leaves the locked parameters and the bypass alone; the controls show the
     // result at once rather than at the next tick.
-    processor.loadPresetFile (presetBrowser.getCurrentPresetPath());
+    processor.loadPresetFile (path);
     presetNameShown = processor.getPresetName();
     updateKnobsFromParameters();
     updateButtonsFromParameters();
