@@ -536,20 +536,52 @@ TEST (SignalEngine, MonoToMonoEqualsLeftOfDuplicatedStereo)
     EXPECT_EQ (std::memcmp (single.getReadPointer (0), duplicated.getReadPointer (0), sizeof (float) * 2048), 0);
 }
 
-TEST (SignalEngine, OversampledBlockLongerThanPreparedEqualsShortBlocks)
+TEST (SignalEngine, BlockLongerThanPreparedEqualsShortBlocksInEveryLayout)
 {
-    for (const int factor : { 2, 16 })
+    struct Case { int factor, inputs, outputs; };
+
+    for (const auto& c : { Case { 1, 2, 2 }, Case { 2, 2, 2 }, Case { 16, 2, 2 }, Case { 1, 1, 1 }, Case { 8, 1, 2 } })
     {
+        SCOPED_TRACE (testing::Message() << c.factor << "x, " << c.inputs << " -> " << c.outputs);
         EngineSettings s;
-        s.factor = factor;
+        s.factor = c.factor;
+        const juce::AudioProcessor::BusesLayout layout { { juce::AudioChannelSet::canonicalChannelSet (c.inputs) },
+                                                         { juce::AudioChannelSet::canonicalChannelSet (c.outputs) } };
         auto longBlocks = makeProcessor (s, 48000.0, 64);
         auto shortBlocks = makeProcessor (s, 48000.0, 64);
+        ASSERT_TRUE (longBlocks->setBusesLayout (layout));
+        ASSERT_TRUE (shortBlocks->setBusesLayout (layout));
+
+        const int bufferSize = longBlocks->dryBuffer.getNumSamples();
         auto a = makeSignal (3000);
+        if (c.inputs == 1)
+            a.clear (1, 0, 3000);
         auto b = a;
 
-        processInBlocks (*longBlocks, a, 1000);   // more than the 64 prepared
-        processInBlocks (*shortBlocks, b, 64);
-        EXPECT_TRUE (bitIdentical (a, b, 0, 3000)) << factor;
+        // Blocks of 1000, more than twice the 64 prepared, against each of them given in
+        // blocks of 64; with a trip through the bypass crossfade.
+        const auto processBoth = [&]
+        {
+            processInBlocks (*longBlocks, a, 1000);
+
+            for (int start = 0; start < 3000; start += 1000)
+            {
+                juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), 2, start, 1000);
+                processInBlocks (*shortBlocks, block, 64);
+            }
+        };
+
+        longBlocks->dspBypassParam->setValue (1.0f);
+        shortBlocks->dspBypassParam->setValue (1.0f);
+        processBoth();
+        EXPECT_TRUE (bitIdentical (a, b, 0, 3000));
+        EXPECT_TRUE (longBlocks->fullyBypassed);
+
+        longBlocks->dspBypassParam->setValue (0.0f);
+        shortBlocks->dspBypassParam->setValue (0.0f);
+        processBoth();
+        EXPECT_TRUE (bitIdentical (a, b, 0, 3000));
+        EXPECT_EQ (longBlocks->dryBuffer.getNumSamples(), bufferSize) << "the buffers keep their prepared size";
     }
 }
 
