@@ -56,6 +56,21 @@ void applyFadeRamp (FadeRamp& ramp, juce::AudioBuffer<float>& buffer, int n) noe
     }
 }
 
+/** Replaces subnormal samples by a zero of the same sign, as the flush-to-zero
+    arithmetic of the processed path does: a host or validator that sends subnormals gets
+    none back from the bypass either, and nothing audible changes. An integer select
+    that the compiler vectorises. */
+void flushSubnormals (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof bits);
+        bits &= (bits & 0x7f800000u) == 0 ? 0x80000000u : 0xffffffffu;
+        std::memcpy (samples + i, &bits, sizeof bits);
+    }
+}
+
 /** Exponent field of 2^30 (about 1e9, 180 dB over full scale): no audio comes near it,
     and below it every stage of the chain, with its gains of up to 12 dB, stays far from
     the float limit (about 3.4e38). */
@@ -345,6 +360,8 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
         for (int i = 0; i < n; ++i)
             meter.process (0.0f);
 
+        flushSubnormals (buffer.getWritePointer (0), n);
+        flushSubnormals (buffer.getWritePointer (1), n);
         return;
     }
 
