@@ -26,20 +26,30 @@ bool sameNumber (double a, double b)
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-struct DoubleCase
+/** One text and what it reads as, named for the form it shows. */
+template <typename Number>
+struct TextCase
 {
     const char* name;
     const char* text;
-    double expected;
+    Number expected;
 };
+
+template <typename Number>
+std::string nameOf (const ::testing::TestParamInfo<TextCase<Number>>& info)
+{
+    return info.param.name;
+}
+
+using DoubleCase = TextCase<double>;
+using IntCase = TextCase<int>;
 
 class NumberTextDouble : public ::testing::TestWithParam<DoubleCase> {};
 
 TEST_P (NumberTextDouble, ReadsTheValue)
 {
-    const auto& c = GetParam();
-    const double value = NumberText::readDouble (c.text);
-    EXPECT_TRUE (sameNumber (value, c.expected)) << "\"" << c.text << "\" read as " << value << ", expected " << c.expected;
+    const double value = NumberText::readDouble (GetParam().text);
+    EXPECT_TRUE (sameNumber (value, GetParam().expected)) << "\"" << GetParam().text << "\" read as " << value;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -94,21 +104,13 @@ INSTANTIATE_TEST_SUITE_P (
         DoubleCase { "manyDigitsThenSmallExponent", "1000000000000000000000000000000e-30", 1.0 },
         DoubleCase { "digitsPastTheEighteenthDropped", "0.1234567890123456789999", 0.123456789012345678 },
         DoubleCase { "manyIntegerDigitsTakeTheExponentPastRange", "9999999999e300", inf }),
-    [] (const auto& c) { return std::string (c.param.name); });
-
-struct IntCase
-{
-    const char* name;
-    const char* text;
-    int expected;
-};
+    nameOf<double>);
 
 class NumberTextInt : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P (NumberTextInt, ReadsTheValue)
 {
-    const auto& c = GetParam();
-    EXPECT_EQ (NumberText::readInt (c.text), c.expected) << "\"" << c.text << "\"";
+    EXPECT_EQ (NumberText::readInt (GetParam().text), GetParam().expected) << "\"" << GetParam().text << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P (
         IntCase { "pastTheLargestHeld", "4294967298", std::numeric_limits<int>::max() },
         IntCase { "pastTheSmallestHeld", "-99999999999", std::numeric_limits<int>::min() },
         IntCase { "endlessDigitsHeld", "99999999999999999999999999999999999999", std::numeric_limits<int>::max() }),
-    [] (const auto& c) { return std::string (c.param.name); });
+    nameOf<int>);
 
 TEST (NumberText, ReadsWhatJuceWritesAsJuceReadsIt)
 {

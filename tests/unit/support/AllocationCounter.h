@@ -97,6 +97,13 @@ extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
 }
 #endif
 
+// These are the replacements themselves: their new and delete do match, whatever the
+// compiler concludes once it has inlined a delete into a caller.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new (std::size_t size) { return zarvex::test::countedAllocate (size); }
 void* operator new[] (std::size_t size) { return zarvex::test::countedAllocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -111,3 +118,7 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
