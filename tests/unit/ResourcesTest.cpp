@@ -440,17 +440,23 @@ TEST (ResourcesSharedImages, FilmStripsAskedByTwoThreadsAtOnceDecodeOnceWhileThe
 
 TEST (ResourcesSharedImages, PanelPicturesAskedByTwoThreadsAtOnceDecodeOnceWhileTheOtherSleeps)
 {
-    ASSERT_EQ (SharedPanelImages::getNumDecoded(), 0) << "nothing else in this test holds the pictures";
+    // A picture decodes on the thread that asked first; the other one waits for it. A
+    // waiter that spins does not always show it (a lock may spin only while its holder
+    // runs), so the pictures are decoded afresh several times.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        ASSERT_EQ (SharedPanelImages::getNumDecoded(), 0) << "nothing else in this test holds the pictures";
 
-    std::array<SharedPanelImages, 2> holders;
-    std::array<juce::Image, 2> images;
-    const auto spent = askTogether ([&] (int which) { images[(size_t) which] = holders[(size_t) which].get ("background_2.png"); });
+        std::array<SharedPanelImages, 2> holders;
+        std::array<juce::Image, 2> images;
+        const auto spent = askTogether ([&] (int which) { images[(size_t) which] = holders[(size_t) which].get ("background_2.png"); });
 
-    // A picture decodes on the thread that asked first; the other one waits for it.
-    EXPECT_TRUE (usedLittleProcessorTime (spent[0]) || usedLittleProcessorTime (spent[1])) << describe (spent);
-    ASSERT_TRUE (images[0].isValid());
-    EXPECT_EQ (images[0].getPixelData(), images[1].getPixelData()) << "decoded once, shared by both";
-    EXPECT_EQ (SharedPanelImages::getNumDecoded(), 1);
+        ASSERT_TRUE (usedLittleProcessorTime (spent[0]) || usedLittleProcessorTime (spent[1])) << describe (spent);
+        ASSERT_TRUE (images[0].isValid());
+        ASSERT_EQ (images[0].getPixelData(), images[1].getPixelData()) << "decoded once, shared by both";
+        ASSERT_EQ (SharedPanelImages::getNumDecoded(), 1);
+    }
 }
 
 TEST (ResourcesNoise, WavHasTheRecordedFormat)
