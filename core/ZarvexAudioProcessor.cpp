@@ -23,6 +23,10 @@ ZarvexAudioProcessor::ZarvexAudioProcessor()
 {
     setPresetName (juce::String ("In") + "it");
 
+    // Sized for the block size assumed until the host prepares: processing never
+    // allocates, even for a host that sends blocks before it prepares.
+    ensureBufferSize (hostBlockSize);
+
     loadUiSettings();
 
     // The film strips are decoded by the first editor that needs them, not here: a
@@ -101,10 +105,22 @@ void ZarvexAudioProcessor::createParameters()
 
 void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    // The whole preparation is one reconfiguration: an oversampling change from the
-    // options menu waits for it rather than reading a half-set rate or block size.
-    const juce::ScopedLock reconfiguring (getReconfigurationLock());
+    // Suspended until the host has heard of the latency, like every reconfiguration.
+    const ScopedSuspension suspension (*this);
 
+    {
+        // The whole preparation is one reconfiguration: an oversampling change from the
+        // options menu waits for it rather than reading a half-set rate or block size.
+        const juce::ScopedLock reconfiguring (getReconfigurationLock());
+        prepareEngine (sampleRate, maximumBlockSize);
+    }
+
+    // Told with no lock held: a host may answer at once.
+    announceLatency();
+}
+
+void ZarvexAudioProcessor::prepareEngine (double sampleRate, int maximumBlockSize)
+{
     hostSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     hostBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 256;
 
@@ -126,7 +142,7 @@ void ZarvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     for (auto* ramp : { &wetFadeIn, &dryFadeIn, &wetFadeOut, &dryFadeOut })
         ramp->step = fadeStep;
 
-    setOversampling (oversamplingFactor);
+    configureOversampling (oversamplingFactor);
     updateDspParameters();
 
     // Finished after updateDspParameters, which may have switched the bypass: a project
@@ -161,33 +177,60 @@ void ZarvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (parametersChanged.exchange (false))
         updateDspParameters();
 
-    if (n > dryBuffer.getNumSamples())
-        ensureBufferSize (n);
+    // A block longer than the host promised goes through in pieces of the prepared size,
+    // which the work and dry buffers always hold: growing them here would allocate on the
+    // audio thread. The engine carries its state from piece to piece, so the output is
+    // that of one call.
+    jassert (hostBlockSize <= dryBuffer.getNumSamples());
 
+    if (n <= hostBlockSize)
+    {
+        processPiece (buffer, 0, n, i, o);
+        return;
+    }
+
+    for (int start = 0; start < n; start += hostBlockSize)
+        processPiece (buffer, start, juce::jmin (hostBlockSize, n - start), i, o);
+}
+
+void ZarvexAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n, int i, int o)
+{
     if (i == 2 && o == 2)
     {
-        processStereoBlock (buffer, n);
+        if (start == 0)
+        {
+            processStereoBlock (buffer, n);
+        }
+        else
+        {
+            // A view of the two channels from start on; two channel pointers fit in the
+            // view's own space, so making it allocates nothing.
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, n);
+            processStereoBlock (piece, n);
+        }
     }
     else if (i == 1 && o == 1)
     {
         if (n > 0)
         {
-            workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
-            workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+            workBuffer.copyFrom (0, 0, buffer, 0, start, n);
+            workBuffer.copyFrom (1, 0, buffer, 0, start, n);
         }
 
         processStereoBlock (workBuffer, n);
-        copyFirstChannel (buffer, workBuffer, n);
+
+        if (n > 0)
+            buffer.copyFrom (0, start, workBuffer, 0, 0, n);
     }
     else if (i == 1 && o == 2)
     {
         if (n > 0)
         {
-            workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
-            workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+            workBuffer.copyFrom (0, 0, buffer, 0, start, n);
+            workBuffer.copyFrom (1, 0, buffer, 0, start, n);
             processStereoBlock (workBuffer, n);
-            buffer.copyFrom (0, 0, workBuffer, 0, 0, n);
-            buffer.copyFrom (1, 0, workBuffer, 1, 0, n);
+            buffer.copyFrom (0, start, workBuffer, 0, 0, n);
+            buffer.copyFrom (1, start, workBuffer, 1, 0, n);
         }
         else
         {

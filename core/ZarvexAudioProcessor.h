@@ -120,13 +120,24 @@ private:
     /** The latency of the engine as configured now. */
     int getEngineLatency() const;
 
-    /** Tells the host the engine's latency; called with no lock held. */
+    /** Tells the host the engine's latency; called with no lock held, before processing
+        resumes, never on the audio thread. */
     void announceLatency();
+
+    /** Sets up the oversampler and the engine for a factor; the caller holds the
+        reconfiguration lock and keeps processing suspended. */
+    void configureOversampling (int factor);
+
+    /** prepareToPlay's work, under the reconfiguration lock. */
+    void prepareEngine (double sampleRate, int maximumBlockSize);
 
     void createParameters();
     void configureBandFilters();
     void installNoiseRecording();
     void runKernel (float* left, float* right, int numFrames);
+
+    /** Routes samples start to start + n - 1 of a host block through the engine. */
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int n, int numInputs, int numOutputs);
     void sanitiseInput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     int oversamplerBlockSize = 0;                                          // block size the selected oversampler was prepared for

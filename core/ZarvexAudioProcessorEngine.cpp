@@ -56,6 +56,21 @@ void applyFadeRamp (FadeRamp& ramp, juce::AudioBuffer<float>& buffer, int n) noe
     }
 }
 
+/** Replaces subnormal samples by a zero of the same sign, as the flush-to-zero
+    arithmetic of the processed path does: a host or validator that sends subnormals gets
+    none back from the bypass either, and nothing audible changes. An integer select
+    that the compiler vectorises. */
+void flushSubnormals (float* samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof bits);
+        bits &= (bits & 0x7f800000u) == 0 ? 0x80000000u : 0xffffffffu;
+        std::memcpy (samples + i, &bits, sizeof bits);
+    }
+}
+
 /** Exponent field of 2^30 (about 1e9, 180 dB over full scale): no audio comes near it,
     and below it every stage of the chain, with its gains of up to 12 dB, stays far from
     the float limit (about 3.4e38). */
@@ -175,15 +190,23 @@ void ZarvexAudioProcessor::setDSPBypass (bool shouldBypass)
 
 void ZarvexAudioProcessor::setOversampling (int factor)
 {
-    // Declared first, so it runs last: the host hears of the new latency once the
-    // engine is consistent again and no lock is held.
-    const juce::ScopeGuard tellLatency { [this] { announceLatency(); } };
-
-    // Processing stays suspended while this or any other reconfiguration runs; the
-    // lock keeps two of them (a state load on a host thread, the options menu) apart.
+    // Processing stays suspended while this or any other reconfiguration runs, and until
+    // the host has heard of the new latency: a block that ran first would play with a
+    // latency the host does not know yet.
     const ScopedSuspension suspension (*this);
-    const juce::ScopedLock reconfiguring (getReconfigurationLock());
 
+    {
+        // Keeps two reconfigurations (a state load on a host thread, the options menu)
+        // apart.
+        const juce::ScopedLock reconfiguring (getReconfigurationLock());
+        configureOversampling (factor);
+    }
+
+    announceLatency();
+}
+
+void ZarvexAudioProcessor::configureOversampling (int factor)
+{
     if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
         factor = 1;
 
@@ -224,10 +247,11 @@ int ZarvexAudioProcessor::getEngineLatency() const
 
 void ZarvexAudioProcessor::announceLatency()
 {
-    // Hosts read the latency when they activate the plug-in, before any block. Told
-    // without the lock, since a host may answer at once; two threads reconfiguring side
-    // by side each check afterwards that the value told is still the engine's, so the
-    // last word is always the current one.
+    // Hosts read the latency when they activate the plug-in, before any block, and the
+    // listeners it reaches may lock or post a message: told only by the thread that
+    // reconfigured, while processing is still suspended and with no lock held (a host
+    // may answer at once). Two threads reconfiguring side by side each check afterwards
+    // that the value told is still the engine's, so the last word is the current one.
     for (;;)
     {
         const int latency = getEngineLatency();
@@ -336,6 +360,8 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
         for (int i = 0; i < n; ++i)
             meter.process (0.0f);
 
+        flushSubnormals (buffer.getWritePointer (0), n);
+        flushSubnormals (buffer.getWritePointer (1), n);
         return;
     }
 
@@ -348,10 +374,10 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
 
     auto* oversampler = oversamplers[(size_t) oversamplerIndex].get();
 
+    // The latency is not reported from here: whoever changes the factor tells the host
+    // before processing resumes, and listeners are never called on the audio thread.
     if (oversamplingActive && oversampler != nullptr && oversamplerBlockSize > 0)
     {
-        setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
-
         // The oversampler's buffers hold oversamplerBlockSize host frames; a longer block
         // goes through in pieces, which gives the same result as one call.
         float* const left = buffer.getWritePointer (0);
@@ -367,8 +393,6 @@ void ZarvexAudioProcessor::processStereoBlock (juce::AudioBuffer<float>& buffer,
     }
     else
     {
-        setLatencySamples (0);
-
         if (n > 0)
             runKernel (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
     }

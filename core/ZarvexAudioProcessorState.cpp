@@ -5,6 +5,7 @@
 #include "HostStateReader.h"
 
 #include "core/presets/PresetFile.h"
+#include "core/settings/NumberText.h"
 #include "core/settings/SafeXml.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -17,15 +18,15 @@ constexpr const char* versionText = "1.3.1";
 constexpr const char* bypassKey = "DSPBypass";
 
 /** The number in an attribute, or nothing when the attribute is missing or holds a
-    number that is not finite ("nan", "inf", "1e400"): such values count as missing, so
-    they can never reach a parameter, the engine or the next saved state. Text that is
-    no number at all reads as 0. */
+    number that is not finite ("nan", "inf", "1e400", "5e4294967297"): such values count
+    as missing, so they can never reach a parameter, the engine or the next saved state.
+    Text that is no number at all reads as 0. */
 std::optional<double> readFiniteNumber (const juce::XmlElement& xml, const juce::String& key)
 {
     if (! xml.hasAttribute (key))
         return std::nullopt;
 
-    const double value = xml.getDoubleAttribute (key);
+    const double value = quenzil::NumberText::readDouble (xml.getStringAttribute (key));
 
     if (! std::isfinite (value))
         return std::nullopt;
@@ -35,7 +36,7 @@ std::optional<double> readFiniteNumber (const juce::XmlElement& xml, const juce:
 
 int readInt (const juce::XmlElement& xml, const juce::String& key, int fallback)
 {
-    return readFiniteNumber (xml, key).has_value() ? xml.getIntAttribute (key) : fallback;
+    return readFiniteNumber (xml, key).has_value() ? quenzil::NumberText::readInt (xml.getStringAttribute (key)) : fallback;
 }
 
 bool readBool (const juce::XmlElement& xml, const juce::String& key, bool fallback)

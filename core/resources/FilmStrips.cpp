@@ -43,8 +43,16 @@ const char* getFilmStripFileName (FilmStrip strip) noexcept
     return infoFor (strip).fileName;
 }
 
-SharedFilmStrips::Decoded::Decoded()
+void SharedFilmStrips::Decoded::decodeOnce()
 {
+    if (decoded.load (std::memory_order_acquire))
+        return;
+
+    const std::lock_guard<std::mutex> lock (decodingLock);
+
+    if (decoded.load (std::memory_order_relaxed))
+        return;
+
     const auto decode = [] (size_t i)
     {
         const auto resource = findByIdentifier (stripInfo[i].identifier);
@@ -84,11 +92,13 @@ SharedFilmStrips::Decoded::Decoded()
     }
 
     ++liveDecodedSets;
+    decoded.store (true, std::memory_order_release);
 }
 
 SharedFilmStrips::Decoded::~Decoded()
 {
-    --liveDecodedSets;
+    if (decoded.load())
+        --liveDecodedSets;
 }
 
 SharedFilmStrips::SharedFilmStrips() = default;
@@ -96,8 +106,10 @@ SharedFilmStrips::~SharedFilmStrips() = default;
 
 const SharedFilmStrips::Decoded& SharedFilmStrips::getDecoded() const
 {
-    std::call_once (decodeOnce, [this] { decoded = std::make_unique<juce::SharedResourcePointer<Decoded>>(); });
-    return decoded->get();
+    std::call_once (acquireOnce, [this] { shared = std::make_unique<juce::SharedResourcePointer<Decoded>>(); });
+    auto& set = shared->get();
+    set.decodeOnce();
+    return set;
 }
 
 juce::Image SharedFilmStrips::get (FilmStrip strip) const

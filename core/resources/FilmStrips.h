@@ -59,10 +59,20 @@ public:
     static bool areDecoded() noexcept;
 
 private:
+    /** The process-wide set. Making it costs nothing: juce::SharedResourcePointer makes
+        it under a spin lock, which a second thread asking meanwhile would busy-wait on.
+        The strips are decoded afterwards, under the set's own mutex, on which such a
+        thread sleeps instead. */
     struct Decoded
     {
-        Decoded();
         ~Decoded();
+
+        /** Decodes the strips unless that is done already; later callers wait for the
+            first one. */
+        void decodeOnce();
+
+        std::mutex decodingLock;                        // held while the strips decode
+        std::atomic<bool> decoded { false };            // the strips below are ready
         std::array<juce::Image, 4> images;              // one per FilmStrip, in enum order
         std::array<juce::Array<juce::Image>, 4> frames; // each strip's frames, in enum order
     };
@@ -70,8 +80,8 @@ private:
     /** The process-wide set, decoded on the first call from any holder. */
     const Decoded& getDecoded() const;
 
-    mutable std::once_flag decodeOnce;                                    // guards decoded
-    mutable std::unique_ptr<juce::SharedResourcePointer<Decoded>> decoded; // set on first use
+    mutable std::once_flag acquireOnce;                                   // guards shared
+    mutable std::unique_ptr<juce::SharedResourcePointer<Decoded>> shared;  // set on first use
 
     JUCE_DECLARE_NON_COPYABLE (SharedFilmStrips)
 };

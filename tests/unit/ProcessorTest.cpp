@@ -138,14 +138,19 @@ TEST (Processor, AParameterChangeIsConsumedOncePerBlock)
     EXPECT_FALSE (p->parametersChanged.load()) << "a block of 0 samples still consumes the flag";
 }
 
-TEST (Processor, LongerBlockThanPreparedGrowsTheBuffers)
+TEST (Processor, LongerBlockThanPreparedLeavesTheBuffersAsPrepared)
 {
     auto p = makeProcessor();
-    p->prepareToPlay (44100.0, 64);
+    p->prepareToPlay (44100.0, 640);
+    const int prepared = p->dryBuffer.getNumSamples();
+    ASSERT_EQ (prepared, 1280);
 
-    juce::AudioBuffer<float> big (2, 1000);
+    // Processed in pieces of the prepared size instead of growing the buffers on the
+    // audio thread.
+    juce::AudioBuffer<float> big (2, 3000);
     big.clear();
     juce::MidiBuffer midi;
     p->processBlock (big, midi);
-    EXPECT_GE (p->dryBuffer.getNumSamples(), 1000);
+    EXPECT_EQ (p->dryBuffer.getNumSamples(), prepared);
+    EXPECT_EQ (p->workBuffer.getNumSamples(), prepared);
 }

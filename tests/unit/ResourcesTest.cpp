@@ -9,8 +9,15 @@
 #include "core/resources/EmbeddedResources.h"
 #include "core/resources/FilmStrips.h"
 #include "core/ZarvexAudioProcessor.h"
+#include "ui/editor/SharedPanelImages.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <functional>
+#include <thread>
 
 namespace zr = zarvex::resources;
 
@@ -346,6 +353,109 @@ TEST (ResourcesFilmStrips, FramesAreSubImagesOfTheStripSharedByEveryHolder)
             // Every holder gets the very same frame images.
             EXPECT_EQ (second.getFrames (strip)[frame].getPixelData(), frames[frame].getPixelData());
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Two editors opening at once
+
+struct TimeSpent
+{
+    double cpuMs = 0.0;  // on the asking thread
+    double wallMs = 0.0;
+};
+
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+/** Two threads ask at the same moment, each through its own holder; what each spent
+    in its request. */
+std::array<TimeSpent, 2> askTogether (const std::function<void (int)>& ask)
+{
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
+    std::array<TimeSpent, 2> spent;
+
+    const auto run = [&] (int which)
+    {
+        ++ready;
+
+        while (! go.load())
+            std::this_thread::yield();
+
+        const double cpu = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        ask (which);
+        spent[(size_t) which].wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        spent[(size_t) which].cpuMs = threadCpuMs() - cpu;
+    };
+
+    std::thread first (run, 0), second (run, 1);
+
+    while (ready.load() < 2)
+        std::this_thread::yield();
+
+    go = true;
+    first.join();
+    second.join();
+    return spent;
+}
+
+/** True when a thread used no more than a small share of the time it spent asking:
+    a thread that sleeps while it waits, even on a loaded machine, where a sleeping
+    thread still uses no processor time. One that spins uses all it is given. */
+bool usedLittleProcessorTime (const TimeSpent& spent)
+{
+    return spent.cpuMs < 5.0 + 0.25 * spent.wallMs;
+}
+
+std::string describe (const std::array<TimeSpent, 2>& spent)
+{
+    std::string text;
+
+    for (const auto& s : spent)
+        text += std::to_string (s.cpuMs) + " ms of processor time in " + std::to_string (s.wallMs) + " ms; ";
+
+    return text;
+}
+
+TEST (ResourcesSharedImages, FilmStripsAskedByTwoThreadsAtOnceDecodeOnceWhileTheOtherSleeps)
+{
+    ASSERT_FALSE (zr::SharedFilmStrips::areDecoded()) << "nothing else in this test holds the strips";
+
+    std::array<zr::SharedFilmStrips, 2> holders;
+    std::array<juce::Image, 2> images;
+    const auto spent = askTogether ([&] (int which) { images[(size_t) which] = holders[(size_t) which].get (zr::FilmStrip::meter); });
+
+    // The strips decode on threads of their own: the thread that started them waits
+    // for them, and the other one waits for it.
+    EXPECT_TRUE (usedLittleProcessorTime (spent[0]) && usedLittleProcessorTime (spent[1])) << describe (spent);
+    ASSERT_TRUE (images[0].isValid());
+    EXPECT_EQ (images[0].getPixelData(), images[1].getPixelData()) << "decoded once, shared by both";
+}
+
+TEST (ResourcesSharedImages, PanelPicturesAskedByTwoThreadsAtOnceDecodeOnceWhileTheOtherSleeps)
+{
+    // A picture decodes on the thread that asked first; the other one waits for it. A
+    // waiter that spins does not always show it (a lock may spin only while its holder
+    // runs), so the pictures are decoded afresh several times.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        ASSERT_EQ (SharedPanelImages::getNumDecoded(), 0) << "nothing else in this test holds the pictures";
+
+        std::array<SharedPanelImages, 2> holders;
+        std::array<juce::Image, 2> images;
+        const auto spent = askTogether ([&] (int which) { images[(size_t) which] = holders[(size_t) which].get ("background_2.png"); });
+
+        ASSERT_TRUE (usedLittleProcessorTime (spent[0]) || usedLittleProcessorTime (spent[1])) << describe (spent);
+        ASSERT_TRUE (images[0].isValid());
+        ASSERT_EQ (images[0].getPixelData(), images[1].getPixelData()) << "decoded once, shared by both";
+        ASSERT_EQ (SharedPanelImages::getNumDecoded(), 1);
     }
 }
 

@@ -398,6 +398,59 @@ TEST (SignalEngineBypass, SwitchingBackMidFadeRestartsTheOppositeFade)
     EXPECT_TRUE (bitIdentical (processed (*p, input), processed (*twin, input), 0, 480));
 }
 
+TEST (SignalEngineBypass, SubnormalInputComesOutAsZeroInEveryLayout)
+{
+    struct Case { int factor, inputs, outputs; };
+
+    for (const auto& c : { Case { 1, 2, 2 }, Case { 4, 2, 2 }, Case { 1, 1, 1 }, Case { 2, 1, 2 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.factor << "x, " << c.inputs << " -> " << c.outputs);
+        EngineSettings s;
+        s.factor = c.factor;
+        auto p = makeProcessor (s, 48000.0, 512);
+        ASSERT_TRUE (p->setBusesLayout ({ { juce::AudioChannelSet::canonicalChannelSet (c.inputs) },
+                                          { juce::AudioChannelSet::canonicalChannelSet (c.outputs) } }));
+
+        // Subnormals of both signs among ordinary samples, as a validator's fuzzer sends.
+        auto input = makeSignal (512);
+        const float subnormals[] = { std::numeric_limits<float>::denorm_min(), -1.0e-40f, 1.1e-38f, -5.0e-39f };
+        for (int i = 0; i < 512; i += 3)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample (ch, i, subnormals[(size_t) (i / 3 + ch) % 4]);
+
+        // Processing, the fade into bypass, and bypassed blocks.
+        for (int block = 0; block < 6; ++block)
+        {
+            if (block == 1)
+                p->dspBypassParam->setValue (1.0f);
+
+            const auto out = processed (*p, input);
+
+            for (int ch = 0; ch < c.outputs; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_NE (std::fpclassify (out.getSample (ch, i)), FP_SUBNORMAL)
+                        << "block " << block << ", channel " << ch << ", sample " << i;
+        }
+
+        ASSERT_TRUE (p->fullyBypassed);
+
+        // Every ordinary sample still passes the bypass bit for bit.
+        const auto out = processed (*p, input);
+
+        for (int ch = 0; ch < c.outputs; ++ch)
+        {
+            const int source = c.inputs == 1 ? 0 : ch;
+
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = input.getSample (source, i);
+                const float expected = std::fpclassify (x) == FP_SUBNORMAL ? 0.0f : x;
+                ASSERT_EQ (out.getSample (ch, i), expected) << ch << ", " << i;
+            }
+        }
+    }
+}
+
 TEST (SignalEngineBypass, StateSurvivesPrepareToPlay)
 {
     EngineSettings s;
@@ -536,20 +589,52 @@ TEST (SignalEngine, MonoToMonoEqualsLeftOfDuplicatedStereo)
     EXPECT_EQ (std::memcmp (single.getReadPointer (0), duplicated.getReadPointer (0), sizeof (float) * 2048), 0);
 }
 
-TEST (SignalEngine, OversampledBlockLongerThanPreparedEqualsShortBlocks)
+TEST (SignalEngine, BlockLongerThanPreparedEqualsShortBlocksInEveryLayout)
 {
-    for (const int factor : { 2, 16 })
+    struct Case { int factor, inputs, outputs; };
+
+    for (const auto& c : { Case { 1, 2, 2 }, Case { 2, 2, 2 }, Case { 16, 2, 2 }, Case { 1, 1, 1 }, Case { 8, 1, 2 } })
     {
+        SCOPED_TRACE (testing::Message() << c.factor << "x, " << c.inputs << " -> " << c.outputs);
         EngineSettings s;
-        s.factor = factor;
+        s.factor = c.factor;
+        const juce::AudioProcessor::BusesLayout layout { { juce::AudioChannelSet::canonicalChannelSet (c.inputs) },
+                                                         { juce::AudioChannelSet::canonicalChannelSet (c.outputs) } };
         auto longBlocks = makeProcessor (s, 48000.0, 64);
         auto shortBlocks = makeProcessor (s, 48000.0, 64);
+        ASSERT_TRUE (longBlocks->setBusesLayout (layout));
+        ASSERT_TRUE (shortBlocks->setBusesLayout (layout));
+
+        const int bufferSize = longBlocks->dryBuffer.getNumSamples();
         auto a = makeSignal (3000);
+        if (c.inputs == 1)
+            a.clear (1, 0, 3000);
         auto b = a;
 
-        processInBlocks (*longBlocks, a, 1000);   // more than the 64 prepared
-        processInBlocks (*shortBlocks, b, 64);
-        EXPECT_TRUE (bitIdentical (a, b, 0, 3000)) << factor;
+        // Blocks of 1000, more than twice the 64 prepared, against each of them given in
+        // blocks of 64; with a trip through the bypass crossfade.
+        const auto processBoth = [&]
+        {
+            processInBlocks (*longBlocks, a, 1000);
+
+            for (int start = 0; start < 3000; start += 1000)
+            {
+                juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), 2, start, 1000);
+                processInBlocks (*shortBlocks, block, 64);
+            }
+        };
+
+        longBlocks->dspBypassParam->setValue (1.0f);
+        shortBlocks->dspBypassParam->setValue (1.0f);
+        processBoth();
+        EXPECT_TRUE (bitIdentical (a, b, 0, 3000));
+        EXPECT_TRUE (longBlocks->fullyBypassed);
+
+        longBlocks->dspBypassParam->setValue (0.0f);
+        shortBlocks->dspBypassParam->setValue (0.0f);
+        processBoth();
+        EXPECT_TRUE (bitIdentical (a, b, 0, 3000));
+        EXPECT_EQ (longBlocks->dryBuffer.getNumSamples(), bufferSize) << "the buffers keep their prepared size";
     }
 }
 

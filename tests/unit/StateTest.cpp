@@ -394,7 +394,15 @@ INSTANTIATE_TEST_SUITE_P (
         BadValueCase { "0.25",     0.25f, 0, 1,  false, false },
         BadValueCase { "abc",      0.0f,  0, 1,  false, false },
         BadValueCase { "",         0.0f,  0, 1,  false, false },
-        BadValueCase { "&unknown;", 0.0f, 0, 1,  false, false }),
+        BadValueCase { "&unknown;", 0.0f, 0, 1,  false, false },
+        // Exponents and digit strings past the range of a 32-bit count: out of range,
+        // never wrapped round to a small number.
+        BadValueCase { "5e4294967297",    -1.0f, 1, 1, false, true },
+        BadValueCase { "1e10000000140",   -1.0f, 1, 1, false, true },
+        BadValueCase { "5e-4294967297",   0.0f,  1, 1, false, false },
+        BadValueCase { "4294967298",      1.0f,  1, 1, false, false },
+        BadValueCase { "-2147483648",     0.0f,  1, 1, false, false },
+        BadValueCase { "1000000000000000000000000000000e-30", 1.0f, 1, 1, true, true }),
     [] (const auto& c) { return "Text" + zarvex::test::caseName (c.param.text); });
 
 //==============================================================================

@@ -14,7 +14,10 @@ struct SharedPanelImages::Decoded
 {
     ~Decoded() { decodedPictures -= (int) images.size(); }
 
-    juce::CriticalSection lock;                   // editors of several instances may open at once
+    // Editors of several instances may open at once. A plain mutex, on which a second
+    // thread sleeps while the first decodes: JUCE's CriticalSection is a priority-
+    // inheriting mutex, whose waiters the kernel may keep spinning while the holder runs.
+    std::mutex lock;
     std::map<juce::String, juce::Image> images;   // by file name
 };
 
@@ -26,7 +29,7 @@ juce::Image SharedPanelImages::get (const juce::String& fileName) const
     std::call_once (acquireOnce, [this] { decoded = std::make_unique<juce::SharedResourcePointer<Decoded>>(); });
 
     auto& set = decoded->get();
-    const juce::ScopedLock lock (set.lock);
+    const std::lock_guard<std::mutex> lock (set.lock);
     const auto found = set.images.find (fileName);
 
     if (found != set.images.end())
