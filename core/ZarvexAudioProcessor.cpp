@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZarvexAudioProcessor.h"
 
+#include "core/settings/NumberText.h"
 #include "ui/editor/ZarvexAudioProcessorEditor.h"
 
 #include <cmath>
@@ -81,14 +82,14 @@ void ZarvexAudioProcessor::createParameters()
     compAttackParam = new quenzil::QuenzilParameterFloat (
         { "Comp Attack", 1 }, 4, 0.06f, juce::NormalisableRange<float> (0.0f, 1.0f),
         [] (float v, float, int) { return millisecondsText (29.9f * v + 0.1f); },
-        [] (const juce::String& text) { return (text.getFloatValue() - 0.1f) * 0.033444818f; },
+        [] (const juce::String& text) { return ((float) quenzil::NumberText::readDouble (text) - 0.1f) * 0.033444818f; },
         onChange, false);
     addParameter (compAttackParam);
 
     compReleaseParam = new quenzil::QuenzilParameterFloat (
         { "Comp Release", 1 }, 5, 0.08f, juce::NormalisableRange<float> (0.0f, 1.0f),
         [] (float v, float, int) { return millisecondsText (990.0f * v + 10.0f); },
-        [] (const juce::String& text) { return (text.getFloatValue() - 10.0f) * 0.001010101f; },
+        [] (const juce::String& text) { return ((float) quenzil::NumberText::readDouble (text) - 10.0f) * 0.001010101f; },
         onChange, false);
     addParameter (compReleaseParam);
 

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ParameterDisplay.h"
 
+#include "core/settings/NumberText.h"
+
 #include <cmath>
 
 namespace quenzil
 {
 namespace
 {
+    // Texts reach the parsers from hosts and typed boxes: read without JUCE's reader, whose
+    // digit and exponent arithmetic can overflow on long strings.
+    float readFloat (const juce::String& text) { return (float) NumberText::readDouble (text); }
+
     float squareInDouble (float x)
     {
         const double d = (double) x;
@@ -51,7 +57,7 @@ namespace
 
     float decibelToGain (const juce::String& text)
     {
-        const float n = text.getFloatValue();
+        const float n = readFloat (text);
         return n > -100.0f ? std::pow (10.0f, 0.05f * n) : 0.0f;
     }
 } // namespace
@@ -158,28 +164,28 @@ float displayTypeTextToValue (int displayType, const juce::String& text)
     {
         case DisplayType::percent:
         case DisplayType::width:
-            return text.getFloatValue() / 100.0f;
+            return readFloat (text) / 100.0f;
 
         case DisplayType::gainUnityAtCentre:
         case DisplayType::gainLog:
             return decibelToGain (text);
 
         case DisplayType::frequency:
-            return text.contains ("k") ? text.getFloatValue() * 1000.0f : text.getFloatValue();
+            return text.contains ("k") ? readFloat (text) * 1000.0f : readFloat (text);
 
         case DisplayType::pan:
-            return text.contains ("L") ? -text.getFloatValue() : text.getFloatValue();
+            return text.contains ("L") ? -readFloat (text) : readFloat (text);
 
         case DisplayType::offset:
         {
-            const float n = text.getFloatValue();
+            const float n = readFloat (text);
             if (n > 0.0f) return n + 0.0001f;
             if (n < 0.0f) return n - 0.0001f;
             return 0.0f;
         }
 
         default:
-            return text.getFloatValue();
+            return readFloat (text);
     }
 }
 

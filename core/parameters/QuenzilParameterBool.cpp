@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuenzilParameterBool.h"
 
+#include "core/settings/NumberText.h"
+
 #include <cmath>
 
 namespace quenzil
@@ -73,7 +75,7 @@ bool QuenzilParameterBool::parseWord (const juce::String& text) const
         if (lower == word)
             return false;
 
-    return text.getIntValue() != 0;
+    return NumberText::readInt (text) != 0;
 }
 
 void QuenzilParameterBool::makeCurrentValueDefault()

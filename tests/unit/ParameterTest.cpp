@@ -117,6 +117,30 @@ TEST (ParameterDisplay, TextToValueEdgeCases)
     EXPECT_FLOAT_EQ (quenzil::displayTypeTextToValue (DisplayType::percent, "42%"), 0.42f);
 }
 
+TEST (ParameterDisplay, HostileNumbersReadAsTheirValue)
+{
+    // Texts from a host or a typed box: an exponent or a digit string too long for an int
+    // must neither wrap round to a small number nor overflow while it is read.
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "5e4294967297%", std::numeric_limits<float>::infinity() },
+        { "5e-4294967297%", 0.0f },
+        { "1e400", std::numeric_limits<float>::infinity() },
+        { "1000000014000000000000000000000%", 1.0e28f },
+        { "42%", 0.42f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_FLOAT_EQ (quenzil::displayTypeTextToValue (DisplayType::percent, c.text), c.expected);
+    }
+
+    auto mix = makeFloat (DisplayType::percent, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (mix->getValueForText ("5e4294967297%"), 1.0f);
+    EXPECT_FLOAT_EQ (mix->getValueForText ("5e-4294967297%"), 0.0f);
+}
+
 TEST (ParameterFloat, SetValueClampsIgnoresNonFiniteAndRamps)
 {
     int calls = 0;
@@ -189,6 +213,7 @@ TEST (ParameterSwitch, StoresFractionsAndParsesWords)
         { "off", 0 }, { "no", 0 }, { "Disable", 0 },
         { " on", 0 },   // the blank spoils the word and the number
         { "2", 1 }, { "0", 0 }, { "-3", 1 }, { "banana", 0 },
+        { "4294967296", 1 },   // too large for an int, but not zero
     };
 
     for (const auto& w : words)

@@ -4,6 +4,7 @@
 #include "EmbeddedArt.h"
 #include "LockMenu.h"
 #include "QuenzilKnobBubbles.h"
+#include "core/settings/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,7 @@ bool QuenzilKnob::readTypedValue (const juce::String& text, float& normalised) c
     // or infinity and map what they can to an end of the range. A user who typed such a
     // thing meant no value, so it changes nothing; the one exception is the parameter's
     // own text for an end of its range ("-inf" for silence), which reads back as itself.
-    if (! std::isfinite (text.getFloatValue())
+    if (! std::isfinite ((float) NumberText::readDouble (text))
         && ! parameter->getText (value, 12).trim().equalsIgnoreCase (text.trim()))
         return false;
 
