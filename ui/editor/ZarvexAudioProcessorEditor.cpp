@@ -44,6 +44,17 @@ ZarvexAudioProcessorEditor::~ZarvexAudioProcessorEditor()
     // A save still pending is dropped: the processor keeps the scale for the next editor.
     stopTimer();
     panel.reset();
+
+    // JUCE's VST2 wrapper on Linux holds the editor in a window of its own, and while that
+    // window lives the host's thread serves as the message thread. Deleting the holder, the
+    // wrapper hands the message thread back to a thread of its own first and removes the
+    // window only afterwards, so that thread may run the window's repaint timer while the
+    // host's thread deletes the window (a host closing the plug-in with its editor open).
+    // Taken off the desktop now, while the host's thread is still the message thread, the
+    // window is gone before the other thread starts. The wrapper deletes the holder right
+    // after the editor, which it has already taken out of the holder by now.
+    if (vst2Holder != nullptr)
+        vst2Holder->removeFromDesktop();
 }
 
 void ZarvexAudioProcessorEditor::paint (juce::Graphics& g)
@@ -60,6 +71,14 @@ void ZarvexAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     if (panel != nullptr)
         panel->bringMessageBoxesToFront();
+}
+
+void ZarvexAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Kept when the editor leaves the holder: the wrapper takes it out before deleting it.
+    if (zarvexProcessor.wrapperType == juce::AudioProcessor::wrapperType_VST)
+        if (auto* parent = getParentComponent())
+            vst2Holder = parent;
 }
 
 void ZarvexAudioProcessorEditor::applyScale()

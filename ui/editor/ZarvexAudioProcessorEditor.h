@@ -29,6 +29,9 @@ public:
     /** Saves the interface scale into the product settings file. */
     void timerCallback() override;
 
+    /** Remembers the window JUCE's VST2 wrapper holds the editor in, for the destructor. */
+    void parentHierarchyChanged() override;
+
     /** The panel; null only while the constructor builds it. */
     ZarvexPluginWindow* getPanel() const noexcept { return panel.get(); }
 
@@ -52,8 +55,9 @@ private:
         starts the save timer unless it runs already. */
     void applyScale();
 
-    std::unique_ptr<ZarvexPluginWindow> panel; // the only child
-    ZarvexAudioProcessor& zarvexProcessor;     // the processor shown; outlives the editor
+    std::unique_ptr<ZarvexPluginWindow> panel;           // the only child
+    ZarvexAudioProcessor& zarvexProcessor;               // the processor shown; outlives the editor
+    juce::Component::SafePointer<juce::Component> vst2Holder; // JUCE's VST2 window around the editor, or none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarvexAudioProcessorEditor)
 };

@@ -2,6 +2,7 @@
 // The editor opened by a bare host into an X11 window of its own, through
 // effEditGetRect, effEditOpen, effEditIdle and effEditClose.
 #include "RawHost.h"
+#include "ThreadStartHook.h"
 #include "X11Session.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,42 @@ struct ScaleCase
 };
 
 void PrintTo (const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+/** While it watches, counts the threads the process starts, and those of them started
+    while the host window still held a window of the plug-in. It looks on the thread that
+    starts them, before they exist, so the order it sees is the plug-in's own. */
+class ThreadStartsBesidePluginWindow
+{
+public:
+    explicit ThreadStartsBesidePluginWindow (const HostWindow& hostToWatch) : host (hostToWatch) {}
+    ~ThreadStartsBesidePluginWindow() { stop(); }
+
+    void start() { zarvex_set_thread_start_hook (&hook); }
+    void stop() { zarvex_set_thread_start_hook (nullptr); }
+
+    std::atomic<int> started { 0 };             // threads started while watching
+    std::atomic<int> startedBesideWindow { 0 }; // of them, while the plug-in's window was there
+
+private:
+    static void check (void* context)
+    {
+        auto& self = *static_cast<ThreadStartsBesidePluginWindow*> (context);
+        ++self.started;
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (self.host.display, self.host.window, &root, &parent, &children, &count) != 0 && children != nullptr)
+            XFree (children);
+
+        if (count > 0)
+            ++self.startedBesideWindow;
+    }
+
+    const HostWindow& host;                                 // whose window is looked into
+    const zarvex_thread_start_hook hook { &check, this };   // what the thread starts run
+};
 } // namespace
 
 class Vst2RawEditorPanel : public ::testing::TestWithParam<ScaleCase> {};
@@ -275,12 +312,23 @@ TEST (Vst2RawEditor, ClosingThePluginWithItsEditorOpen)
         HostWindow host;
         ASSERT_NE (host.display, nullptr);
 
+        // While the editor shows, the host's thread serves as the plug-in's message thread.
+        // Closing, the plug-in hands that role back to a thread of its own, which runs the
+        // window's timers: the window must be gone before that thread starts.
+        ThreadStartsBesidePluginWindow threadStarts (host);
+
         {
             RawEffect e;
             ASSERT_TRUE (e.isValid());
             ASSERT_NE (e.dispatch (abi::effEditOpen, 0, 0, (void*) host.window), 0);
             e.dispatch (abi::effEditIdle);
+            threadStarts.start();
         } // effClose with the editor still open, as a host does when its window is gone first
+
+        threadStarts.stop();
+        EXPECT_GT (threadStarts.started.load(), 0) << "the plug-in's own message thread starts again";
+        EXPECT_EQ (threadStarts.startedBesideWindow.load(), 0)
+            << "a thread of the plug-in started while its editor's window was still there";
 
         XSync (host.display, False);
         Window root = 0, parent = 0;
