@@ -22,14 +22,15 @@ inline void tolerateXErrors()
 }
 
 /** Holds the keyboard focus of the X display for this test program while it lives.
-    CTest runs test processes side by side on one display, and JUCE closes an open popup
-    menu as soon as its program loses the focus; the processes that need the focus take
-    turns through a lock on the test program's own file (released by the system even if a
-    process dies). */
+    JUCE closes an open popup menu as soon as its program loses the focus. Each test
+    program normally runs on a display of its own (tests/run-on-own-display) and never
+    waits here; programs that share a display take turns through a lock on the display's
+    lock file, which its X server keeps while it runs (the lock is released by the system
+    even if a process dies). */
 class ScopedKeyboardFocusTurn
 {
 public:
-    ScopedKeyboardFocusTurn() : descriptor (open ("/proc/self/exe", O_RDONLY | O_CLOEXEC))
+    ScopedKeyboardFocusTurn() : descriptor (openLockFile())
     {
         if (descriptor >= 0)
             while (flock (descriptor, LOCK_EX) != 0 && errno == EINTR) {}
@@ -45,7 +46,24 @@ public:
     }
 
 private:
-    int descriptor; // the test program's file, locked while this turn lasts
+    /** The lock file of a local display (":N" or ":N.S"), else the test program's own file. */
+    static int openLockFile()
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        const auto number = display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
+
+        if (display.startsWithChar (':') && number.isNotEmpty() && number.containsOnly ("0123456789"))
+        {
+            const auto descriptorOfDisplay = open (("/tmp/.X" + number + "-lock").toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+            if (descriptorOfDisplay >= 0)
+                return descriptorOfDisplay;
+        }
+
+        return open ("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    }
+
+    int descriptor; // the lock file, locked while this turn lasts
 
     JUCE_DECLARE_NON_COPYABLE (ScopedKeyboardFocusTurn)
 };
