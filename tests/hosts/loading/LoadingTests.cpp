@@ -581,11 +581,13 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
         }
 
         // With every instance gone, each hanging lookup holds the one thread that waits in
-        // it, which the system keeps until the lookup returns; nothing else is left.
+        // it, which the system keeps until the lookup returns; nothing else is left. (A thread
+        // already joined can still be listed for a moment while the system reaps it.)
         const int hanging = waiting() - waitingBefore;
         EXPECT_EQ (hanging, instances);
-        EXPECT_EQ (countThreads(), threadsBefore + hanging) << "threads beside the hanging lookups: before "
-                                                            << threadsBeforeByName << "; now " << describeThreads();
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore + hanging; }))
+            << countThreads() << " threads against " << threadsBefore << " + " << hanging << " hanging lookups: before "
+            << threadsBeforeByName << "; now " << describeThreads();
 
         // The lookups come back at last: then everything is as it was before.
         release();
