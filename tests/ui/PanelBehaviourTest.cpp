@@ -1043,4 +1043,68 @@ TEST_F (PanelBehaviour, BackgroundPressClosesTheOpenEditBox)
     EXPECT_TRUE (box.isTimerRunning());
     ASSERT_TRUE (pumpUntil ([&] { return ! box.isVisible(); }));
 }
+
+/** A Shift-click on a knob of the panel in an editor of some size, whose pointer moves a
+    few screen pixels between press and release. */
+struct ShiftClickTrembleCase
+{
+    const char* name;
+    double scale;               // the editor's size: 1000 x 330 times this
+    juce::Point<float> move;    // in screen pixels
+    bool staysOpen;             // the edit box stays open: a click, not a drag
+};
+
+class ShiftClickTremble : public PanelBehaviour,
+                          public ::testing::WithParamInterface<ShiftClickTrembleCase> {};
+
+TEST_P (ShiftClickTremble, KeepsTheEditBoxOpenBelowFourScreenPixelsAtEverySize)
+{
+    const auto& c = GetParam();
+    auto& p = open();
+    fixture.editor->setSize ((int) (1000.0 * c.scale), (int) (330.0 * c.scale));
+    ASSERT_NEAR (processor().interfaceScale, c.scale, 1.0e-3);
+    ASSERT_EQ (p.getTransform(), juce::AffineTransform::scale ((float) processor().interfaceScale));
+
+    auto& knob = p.attackKnob;
+    const double before = knob.getValue();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto start = mouse->centreOf (knob);
+
+    mouse->press (start, shift.withFlags (juce::ModifierKeys::leftButtonModifier));
+    ASSERT_NE (knob.editBubble, nullptr);
+    auto& box = *knob.editBubble;
+    ASSERT_TRUE (box.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return box.getAlpha() > 0.0f; }));
+
+    mouse->drag (start + c.move * 0.5f, shift);
+    mouse->drag (start + c.move, shift);
+    mouse->release (start + c.move, shift);
+
+    EXPECT_EQ (box.isVisible(), c.staysOpen);
+    EXPECT_DOUBLE_EQ (knob.getValue(), before);
+    EXPECT_FALSE (knob.mouseHeld);
+
+    if (c.staysOpen)
+    {
+        EXPECT_FALSE (box.isTimerRunning());
+        ASSERT_TRUE (pumpUntil ([&] { return ! box.animator.isAnimating(); }));
+        EXPECT_TRUE (box.isVisible());
+    }
+}
+
+const ShiftClickTrembleCase shiftClickTrembleCases[] = {
+    { "HalfSizeThreePixels", 0.5, { 0.0f, -3.0f }, true },
+    { "HalfSizeFourPixels", 0.5, { 0.0f, -4.0f }, false },
+    { "ThreeQuarterSizeThreePixels", 0.75, { 3.0f, 0.0f }, true },
+    { "ThreeQuarterSizeFourPixels", 0.75, { 4.0f, 0.0f }, false },
+    { "StandardSizeThreePixels", 1.0, { 0.0f, 3.0f }, true },
+    { "StandardSizeFourPixels", 1.0, { 0.0f, 4.0f }, false },
+    { "FiveQuarterSizeThreePixels", 1.25, { -3.0f, 0.0f }, true },
+    { "FiveQuarterSizeFourPixels", 1.25, { -4.0f, 0.0f }, false },
+    { "DoubleSizeThreePixels", 2.0, { 0.0f, 3.0f }, true },
+    { "DoubleSizeFourPixels", 2.0, { 0.0f, 4.0f }, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Sizes, ShiftClickTremble, ::testing::ValuesIn (shiftClickTrembleCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

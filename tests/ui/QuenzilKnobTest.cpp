@@ -433,14 +433,23 @@ TEST_P (KnobShiftClickMove, KeepsItsEditBoxUnlessItIsARealDrag)
     knob.reset();
 }
 
+// The threshold is four screen pixels at every size of the editor: eight of the knob's
+// own pixels at half size, two at double size.
 const ShiftClickMoveCase shiftClickMoveCases[] = {
     { "OnePixel", QuenzilKnob::popup, 1.0f, { 1.0f, 0.0f }, true },
     { "TwoPixelsEachWayBubble", QuenzilKnob::bubble, 1.0f, { 2.0f, -2.0f }, true },
     { "ThreePixels", QuenzilKnob::popup, 1.0f, { 0.0f, 3.0f }, true },
-    { "SixPixelsAtDoubleSize", QuenzilKnob::bubble, 2.0f, { 6.0f, 0.0f }, true },
+    { "ThreePixelsAtDoubleSize", QuenzilKnob::bubble, 2.0f, { 3.0f, 0.0f }, true },
     { "OnePixelAtHalfSize", QuenzilKnob::popup, 0.5f, { 0.0f, -1.0f }, true },
+    { "TwoPixelsAtHalfSize", QuenzilKnob::popup, 0.5f, { 0.0f, -2.0f }, true },
+    { "ThreePixelsAtHalfSizeBubble", QuenzilKnob::bubble, 0.5f, { 3.0f, 0.0f }, true },
+    { "ThreePixelsAtThreeQuarterSize", QuenzilKnob::popup, 0.75f, { 0.0f, 3.0f }, true },
+    { "FourPixelsIsADrag", QuenzilKnob::popup, 1.0f, { 0.0f, -4.0f }, false },
     { "FivePixelsIsADrag", QuenzilKnob::popup, 1.0f, { 0.0f, -5.0f }, false },
     { "FivePixelsIsADragBubble", QuenzilKnob::bubble, 1.0f, { 5.0f, 0.0f }, false },
+    { "FourPixelsAtHalfSizeIsADrag", QuenzilKnob::bubble, 0.5f, { 4.0f, 0.0f }, false },
+    { "FourPixelsAtDoubleSizeIsADrag", QuenzilKnob::popup, 2.0f, { 0.0f, 4.0f }, false },
+    { "SixPixelsAtDoubleSizeIsADrag", QuenzilKnob::bubble, 2.0f, { 6.0f, 0.0f }, false },
     { "TenPixelsAtDoubleSizeIsADrag", QuenzilKnob::bubble, 2.0f, { 0.0f, 10.0f }, false },
     { "LongDragAtHalfSize", QuenzilKnob::popup, 0.5f, { 0.0f, -20.0f }, false },
 };

@@ -18,9 +18,10 @@ constexpr int parameterNameLength = 50;                // longest parameter name
 constexpr int valueTextLength = 4;                     // maximum length asked of value texts
 constexpr int labelHeight = 16;                        // height of the value label
 
-// Pointer travel, in the knob's own pixels (the panel's, so it scales with the editor),
-// before a press counts as a drag: a hand that clicks moves by a pixel or two, which
-// JUCE already reports as a drag.
+// Pointer travel before a press counts as a drag: a hand that clicks moves by a pixel or
+// two, which JUCE already reports as a drag. Counted in screen pixels, where the hand
+// moves, so it is the same at every size of the editor (in the knob's own pixels it would
+// be 8 at half size and 2 at double size).
 constexpr float dragDistance = 4.0f;
 
 juce::MouseEvent withModifiers (const juce::MouseEvent& e, juce::ModifierKeys mods)
@@ -257,7 +258,13 @@ bool QuenzilKnob::isInValueLabelEditor (const juce::MouseEvent& e) const
 bool QuenzilKnob::isDragging (const juce::MouseEvent& e)
 {
     if (! pressIsDrag)
-        pressIsDrag = e.position.getDistanceFrom (e.mouseDownPosition) >= dragDistance;
+    {
+        // The event is the knob's own: both points go through the transforms that place
+        // the knob on the screen, the editor's scale among them (MouseEvent's own screen
+        // points are rounded to whole knob pixels first).
+        pressIsDrag = localPointToGlobal (e.position).getDistanceFrom (localPointToGlobal (e.mouseDownPosition))
+                      >= dragDistance;
+    }
 
     return pressIsDrag;
 }

@@ -168,7 +168,8 @@ private:
         (placing the caret, selecting text), never to the knob. */
     bool isInValueLabelEditor (const juce::MouseEvent& e) const;
 
-    /** True once the press in progress has moved dragDistance or more from where it began. */
+    /** True once the press in progress has moved dragDistance or more screen pixels from
+        where it began; the event must be relative to the knob. */
     bool isDragging (const juce::MouseEvent& e);
 
     /** True when a bubble component's opacity is not above bubbleAlpha. JUCE keeps
