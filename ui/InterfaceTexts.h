@@ -47,6 +47,12 @@ inline constexpr const char* makerTwitterPage = "https://twitter.com/brindlewax"
 inline constexpr const char* makerFacebookPage = "https://www.facebook.com/brindlewax";
 inline constexpr const char* makerYoutubeChannel = "https://www.youtube.com/@brindlewax";
 
+// Preset browser.
+
+// The greyed last entry of the preset menu when the bounds of its scan of the preset tree
+// (folders, presets, entries read) left presets out of it.
+inline constexpr const char* presetListCut = "Not all presets are listed";
+
 // Preset saving and deleting, notifications bell.
 
 // The save dialog proposes the current preset's own file, or a file of its name in the

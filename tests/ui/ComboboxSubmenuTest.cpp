@@ -7,6 +7,7 @@
 #include "core/settings/SettingsStore.h"
 #include "ui/toolkit/ComboboxSubmenu.h"
 #include "ui/toolkit/DesktopLauncher.h"
+#include "ui/InterfaceTexts.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -247,6 +248,11 @@ TEST_F (PresetBrowserTest, ScansSixteenFolderLevelsBelowTheRoot)
     EXPECT_EQ (presets.size(), 16);
     EXPECT_TRUE (presets.contains ("p16"));
     EXPECT_FALSE (presets.contains ("p17"));
+
+    // The folders below are left out, and the menu's last entry says so.
+    EXPECT_TRUE (outlineText (browser.getMenu()).endsWith ("\n---\n99999 Open presets folder\n100000 "
+                                                           + juce::String (zarvex::texts::presetListCut) + " greyed"))
+        << outlineText (browser.getMenu());
 }
 
 //==============================================================================
@@ -570,14 +576,39 @@ struct MenuCounts
                 subMenus.add (item.text);
             else if (item.itemID == ComboboxSubmenu::openFolderItemId)
                 ++folderItems;
+            else if (item.itemID == ComboboxSubmenu::listCutItemId)
+                cutNotes.add (item.text + (item.isEnabled ? "" : " greyed"));
             else if (item.itemID > 0)
                 presets.add (item.text);
         }
+
+        // The note, when there is one, is the main menu's last entry.
+        const auto* last = lastItemOf (menu);
+        cutNoteIsLast = last != nullptr && last->itemID == ComboboxSubmenu::listCutItemId;
+    }
+
+    static const juce::PopupMenu::Item* lastItemOf (const juce::PopupMenu& menu)
+    {
+        const juce::PopupMenu::Item* last = nullptr;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            last = &it.getItem();
+
+        return last;
+    }
+
+    /** The greyed note that says the menu does not list every preset, as the only one and
+        the menu's last entry. */
+    bool saysTheListIsCut() const
+    {
+        return cutNotes == juce::StringArray (juce::String (zarvex::texts::presetListCut) + " greyed") && cutNoteIsLast;
     }
 
     juce::StringArray subMenus;   // names of every sub-menu
     juce::StringArray presets;    // texts of every preset item
     int folderItems = 0;          // "Open presets folder" items
+    juce::StringArray cutNotes;   // the notes that the list is cut, " greyed" after a disabled one
+    bool cutNoteIsLast = false;   // the main menu ends with the note
 };
 
 TEST_F (PresetBrowserTest, ManyLinksToOneFolderListItOnceAndThePresetsStopAtTheBound)
@@ -603,6 +634,7 @@ TEST_F (PresetBrowserTest, ManyLinksToOneFolderListItOnceAndThePresetsStopAtTheB
     EXPECT_TRUE (counts.presets.contains ("m04997"));
     EXPECT_FALSE (counts.presets.contains ("m04998"));
     EXPECT_EQ (counts.folderItems, 1);
+    EXPECT_TRUE (counts.saysTheListIsCut());
     EXPECT_EQ (browser.getNextId(), ComboboxSubmenu::maxListedPresets + 1);
 
     // Stepping back from nothing lands on the last preset, the root's own last one.
@@ -653,6 +685,7 @@ TEST_F (PresetBrowserTest, FoldersReachedByTwoLinksEachAreListedOnce)
     presets.sortNatural();
     EXPECT_EQ (counts.subMenus, expectedFolders);
     EXPECT_EQ (presets, expectedPresets);
+    EXPECT_TRUE (counts.saysTheListIsCut()) << "f17 is left out";
 
     // Only a bound against hanging: the scan takes a few milliseconds.
     EXPECT_LT (elapsedMs, 60000.0);
@@ -678,6 +711,7 @@ TEST_F (PresetBrowserTest, ALinkToTheWholeFileSystemIsScannedWithinTheBounds)
     EXPECT_LE (counts.presets.size(), ComboboxSubmenu::maxListedPresets);
     EXPECT_TRUE (counts.subMenus.contains ("Pads"));
     EXPECT_TRUE (counts.presets.contains ("r1"));
+    EXPECT_TRUE (counts.saysTheListIsCut());
     EXPECT_EQ (browser.getCurrentPresetPath(), own.getFullPathName());
     EXPECT_EQ (browser.getLabelText(), "p1");
 
@@ -705,6 +739,217 @@ TEST_F (PresetBrowserTest, MoreFoldersThanTheBoundAreLeftOutBeyondIt)
     EXPECT_EQ (counts.subMenus[0], "d0000");
     EXPECT_EQ (counts.subMenus[counts.subMenus.size() - 1], "d0498");
     EXPECT_EQ (counts.presets, juce::StringArray ({ "r1" }));
+    EXPECT_TRUE (counts.saysTheListIsCut());
+}
+
+//==============================================================================
+// The bounds never hide the preset in use or the user's own folder, files that are not
+// presets never hide other folders' presets, and a cut list says so.
+
+/** Creates empty files that are not presets, quickly. */
+void createOtherFiles (const juce::File& folder, int count)
+{
+    folder.createDirectory();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto fd = ::open (folder.getChildFile ("other" + juce::String (i) + ".txt").getFullPathName().toRawUTF8(),
+                                O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+}
+
+/** Where the preset in use lies in a library past the bounds. */
+enum class Library
+{
+    manyFolders,        // 520 folders of one preset each before it
+    manyPresets,        // one folder of 6,000 presets before it
+    deepFolder          // twenty folder levels below the root
+};
+
+struct InUseCase
+{
+    const char* name;
+    Library library;
+    const char* inUse;    // relative to the preset folder
+    bool rescan;          // told as a save does (rescan), or as a host's state does
+    bool listCut;         // other presets or folders are left out
+};
+
+void PrintTo (const InUseCase& c, std::ostream* os) { *os << c.name; }
+
+class PresetInUsePastTheBounds : public PresetSteps,
+                                 public ::testing::WithParamInterface<InUseCase>
+{
+protected:
+    void plantLibrary (Library library)
+    {
+        switch (library)
+        {
+            case Library::manyFolders:
+                for (int i = 0; i < 520; ++i)
+                    createEmptyFiles (presetRoot().getChildFile ("f" + juce::String (i).paddedLeft ('0', 3)), "p", 1);
+                break;
+
+            case Library::manyPresets:
+                createEmptyFiles (presetRoot().getChildFile ("Big"), "m", 6000);
+                break;
+
+            case Library::deepFolder:
+                plant ("r1.qxp");
+                plant ("r2.qxp");
+                break;
+        }
+    }
+};
+
+TEST_P (PresetInUsePastTheBounds, IsListedSelectedAndSteppedFrom)
+{
+    const auto& c = GetParam();
+    plantLibrary (c.library);
+    const auto inUse = plant (c.inUse);
+
+    browser.setPresetName (inUse.getFullPathName(), c.rescan);
+
+    // Shown, listed, ticked and the current item: what Delete and the arrows act on.
+    const MenuCounts counts (browser.getMenu());
+    EXPECT_EQ (browser.getLabelText(), inUse.getFileNameWithoutExtension());
+    ASSERT_EQ (browser.getCurrentPresetPath(), inUse.getFullPathName());
+    EXPECT_TRUE (outlineText (browser.getMenu()).contains (juce::String (browser.getCurrentId()) + " "
+                                                           + inUse.getFileNameWithoutExtension() + " *"));
+    EXPECT_EQ (counts.saysTheListIsCut(), c.listCut);
+    EXPECT_TRUE (counts.cutNotes.isEmpty() || counts.saysTheListIsCut());
+    EXPECT_LE (counts.presets.size(), ComboboxSubmenu::maxListedPresets + 1);
+
+    // The arrows step from it to its neighbours in the menu, and back.
+    const auto inUseId = browser.getCurrentId();
+    const auto before = inUseId > 1 ? inUseId - 1 : browser.getNextId() - 1;
+    const auto after = inUseId + 1 < browser.getNextId() ? inUseId + 1 : 1;
+
+    browser.nextPreset();
+    EXPECT_EQ (browser.getCurrentId(), after);
+    EXPECT_NE (browser.getCurrentPresetPath(), inUse.getFullPathName());
+    EXPECT_EQ (deliveredChanges(), 1);
+
+    browser.previousPreset();
+    EXPECT_EQ (browser.getCurrentPresetPath(), inUse.getFullPathName());
+    EXPECT_EQ (deliveredChanges(), 2);
+
+    browser.previousPreset();
+    EXPECT_EQ (browser.getCurrentId(), before);
+    EXPECT_NE (browser.getCurrentPresetPath(), inUse.getFullPathName());
+    EXPECT_EQ (deliveredChanges(), 3);
+
+    browser.nextPreset();
+    EXPECT_EQ (browser.getCurrentPresetPath(), inUse.getFullPathName());
+    EXPECT_EQ (browser.getLabelText(), inUse.getFileNameWithoutExtension());
+    EXPECT_EQ (deliveredChanges(), 4);
+}
+
+const InUseCase inUseCases[] = {
+    { "UserPresetAfter520FoldersNamedByTheHost", Library::manyFolders, "User/Mine.qxp", false, true },
+    { "UserPresetAfter520FoldersJustSaved", Library::manyFolders, "User/Mine.qxp", true, true },
+    { "OtherFolderAfter520Folders", Library::manyFolders, "zz/Mine.qxp", false, true },
+    { "PresetAfter6000Presets", Library::manyPresets, "Big/m99999.qxp", false, true },
+    { "PresetInTheRootBeside6000Presets", Library::manyPresets, "Mine.qxp", true, true },
+    { "PresetTwentyLevelsDown", Library::deepFolder, "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/Mine.qxp", false, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Libraries, PresetInUsePastTheBounds, ::testing::ValuesIn (inUseCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (PresetBrowserTest, TheUserFolderIsListedWithItsPresetsFirstWhateverTheBounds)
+{
+    // 520 folders sort before it, and one of them holds more presets than the bound.
+    for (int i = 0; i < 520; ++i)
+        presetRoot().getChildFile ("f" + juce::String (i).paddedLeft ('0', 3)).createDirectory();
+
+    createEmptyFiles (presetRoot().getChildFile ("f000"), "m", 6000);
+    plant ("User/Bright.qxp");
+    plant ("User/Dark.qxp");
+    plant ("User/Drums/Kick.qxp");
+
+    browser.rebuildMenu (false);
+    const MenuCounts counts (browser.getMenu());
+
+    EXPECT_TRUE (counts.subMenus.contains ("User"));
+    EXPECT_TRUE (counts.subMenus.contains ("Drums"));
+    EXPECT_TRUE (counts.presets.contains ("Bright"));
+    EXPECT_TRUE (counts.presets.contains ("Dark"));
+    EXPECT_TRUE (counts.presets.contains ("Kick"));
+    EXPECT_EQ (counts.presets.size(), ComboboxSubmenu::maxListedPresets);
+    EXPECT_TRUE (counts.saysTheListIsCut());
+
+    // The user folder keeps its place in name order, after the folders listed before it.
+    EXPECT_EQ (counts.subMenus[counts.subMenus.size() - 2], "User");
+}
+
+TEST_F (PresetBrowserTest, OtherFilesDoNotHideThePresetsOfOtherFolders)
+{
+    // Sorted first, a folder of more other files than one folder may have read.
+    createOtherFiles (presetRoot().getChildFile ("0-other"), ComboboxSubmenu::maxReadEntriesPerFolder + 20000);
+    plant ("0-other/Lost.qxp");
+    plant ("A/a1.qxp");
+    plant ("B/b1.qxp");
+    plant ("B/C/c1.qxp");
+    plant ("r1.qxp");
+
+    browser.rebuildMenu (false);
+    const MenuCounts counts (browser.getMenu());
+
+    for (auto* name : { "a1", "b1", "c1", "r1" })
+        EXPECT_TRUE (counts.presets.contains (name)) << name;
+
+    // What the folder's own share left unread may include its own preset: the menu says
+    // that presets may be missing.
+    EXPECT_TRUE (counts.saysTheListIsCut());
+}
+
+TEST_F (PresetBrowserTest, APresetPastTheBoundsSaysSoInAGreyedLastEntry)
+{
+    createEmptyFiles (presetRoot().getChildFile ("A"), "a", 3000);
+    createEmptyFiles (presetRoot().getChildFile ("B"), "b", 3020);
+
+    browser.rebuildMenu (false);
+    const MenuCounts counts (browser.getMenu());
+
+    EXPECT_EQ (counts.presets.size(), ComboboxSubmenu::maxListedPresets);
+    EXPECT_TRUE (counts.saysTheListIsCut());
+    EXPECT_TRUE (outlineText (browser.getMenu()).endsWith ("\n---\n99999 Open presets folder\n100000 "
+                                                           + juce::String (zarvex::texts::presetListCut) + " greyed"));
+
+    // One preset fewer than the bound: all listed, and nothing said.
+    ASSERT_TRUE (presetRoot().getChildFile ("B").deleteRecursively());
+    createEmptyFiles (presetRoot().getChildFile ("B"), "b", ComboboxSubmenu::maxListedPresets - 3000);
+    browser.rebuildMenu (false);
+    const MenuCounts all (browser.getMenu());
+
+    EXPECT_EQ (all.presets.size(), ComboboxSubmenu::maxListedPresets);
+    EXPECT_TRUE (all.cutNotes.isEmpty());
+    EXPECT_TRUE (outlineText (browser.getMenu()).endsWith ("\n---\n99999 Open presets folder"));
+}
+
+TEST_F (PresetBrowserTest, TheGreyedEntryCannotBeChosen)
+{
+    createEmptyFiles (presetRoot().getChildFile ("A"), "a", ComboboxSubmenu::maxListedPresets + 1);
+    browser.rebuildMenu (false);
+    ASSERT_TRUE (MenuCounts (browser.getMenu()).saysTheListIsCut());
+
+    // Upwards from the top, the keys reach the last item that can be chosen: the folder item.
+    panel.click (browser, { 100, 12 });
+    ASSERT_TRUE (pumpUntil ([] { return findOpenMenu() != nullptr; }));
+    pressKeyInOpenMenu (juce::KeyPress::upKey);
+    pressKeyInOpenMenu (juce::KeyPress::returnKey);
+
+    const auto runs = waitForRuns (1);
+    ASSERT_EQ (runs.size(), 1);
+    EXPECT_EQ (runs[0][1], presetRoot().getFullPathName());
+
+    // The static callback, handed the note's id, selects nothing.
+    ComboboxSubmenu::presetMenuCallback (ComboboxSubmenu::listCutItemId, &browser);
+    EXPECT_EQ (browser.getCurrentId(), 0);
+    EXPECT_EQ (deliveredChanges(), 0);
 }
 
 //==============================================================================

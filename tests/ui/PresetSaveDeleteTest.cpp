@@ -540,6 +540,90 @@ TEST_F (PresetDelete, TheOlderTrashFolderIsUsedWhenItExists)
 }
 
 //==============================================================================
+enum class MadeCurrent
+{
+    byTheHostsState,   // the host restores a state that names it
+    bySaving           // saved through the dialog
+};
+
+struct LargeLibraryCase
+{
+    const char* name;
+    MadeCurrent how;
+};
+
+void PrintTo (const LargeLibraryCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+/** The preset in use in the user folder, with 520 folders of one preset each sorting
+    before it: more folders than the browser scans. */
+class PresetInUseInALargeLibrary : public PresetActions,
+                                   public ::testing::WithParamInterface<LargeLibraryCase> {};
+
+TEST_P (PresetInUseInALargeLibrary, IsWhatDeleteAndTheArrowsActOn)
+{
+    for (int i = 0; i < 520; ++i)
+        plantPreset ("f" + juce::String (i).paddedLeft ('0', 3) + "/p.qxp");
+
+    const auto first = presetFolder().getChildFile ("f000/p.qxp");
+    const auto mine = presetFolder().getChildFile ("User/Mine.qxp");
+    auto& browser = panel().presetBrowser;
+
+    if (GetParam().how == MadeCurrent::byTheHostsState)
+    {
+        ASSERT_TRUE (processor().savePresetFile (mine).wasOk());
+        juce::MemoryBlock state;
+        processor().getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("Preset", mine.getFullPathName());
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        processor().setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return browser.getLabelText() == "Mine"; }));
+    }
+    else
+    {
+        fakeDialog (mine.getFullPathName());
+        saveThroughDialog();
+        ASSERT_TRUE (mine.existsAsFile());
+        ASSERT_EQ (browser.getLabelText(), "Mine");
+    }
+
+    ASSERT_EQ (processor().getPresetName(), mine.getFullPathName());
+    EXPECT_EQ (browser.getCurrentPresetPath(), mine.getFullPathName());
+    EXPECT_TRUE (menuTexts (browser.getMenu()).contains ("User/Mine"));
+
+    // The arrows step from it: it is the menu's last preset, so the next is the first.
+    click (panel().nextPresetButton);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() != mine.getFullPathName(); }));
+    EXPECT_EQ (processor().getPresetName(), first.getFullPathName());
+    EXPECT_EQ (browser.getLabelText(), "p");
+
+    click (panel().prevPresetButton);
+    ASSERT_TRUE (pumpUntil ([&] { return processor().getPresetName() == mine.getFullPathName(); }));
+    EXPECT_EQ (browser.getLabelText(), "Mine");
+
+    // Delete asks about it and moves it to the trash.
+    trashFolder().createDirectory();
+    click (panel().deletePresetButton);
+    auto* question = waitForAlertWindow (zarvex::texts::deletePresetTitle);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete Mine?");
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+
+    EXPECT_FALSE (mine.exists());
+    EXPECT_EQ (filesUnder (trashFolder()).joinIntoString ("|"), "Mine.qxp");
+    EXPECT_TRUE (pumpUntil ([&] { return ! menuTexts (browser.getMenu()).contains ("User/Mine"); }));
+}
+
+const LargeLibraryCase largeLibraryCases[] = {
+    { "NamedByTheHostsState", MadeCurrent::byTheHostsState },
+    { "JustSaved", MadeCurrent::bySaving },
+};
+
+INSTANTIATE_TEST_SUITE_P (Current, PresetInUseInALargeLibrary, ::testing::ValuesIn (largeLibraryCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
 enum class WithoutFile
 {
     initWithPresetsListed,  // "Init", with the browser's menu built over the planted presets

@@ -64,14 +64,18 @@ public:
     int getNextId() const noexcept { return nextId; }
     juce::String getLabelText() const { return label.getText(); }
 
-    static constexpr int openFolderItemId = 99999; // "Open presets folder"
-    static constexpr int maxFolderDepth = 16;      // deepest sub-folder level scanned below the root
+    static constexpr int openFolderItemId = 99999;          // "Open presets folder"
+    static constexpr int listCutItemId = openFolderItemId + 1; // the greyed last entry saying that the list is cut
+    static constexpr int maxFolderDepth = 16;               // deepest sub-folder level scanned below the root
 
     // Bounds of one scan of the preset tree, which folder links can make as large as the
-    // whole file system; what lies beyond them is left out of the menu.
-    static constexpr int maxScannedFolders = 500;     // folders listed, the root included
-    static constexpr int maxListedPresets = 5000;     // preset items
-    static constexpr int maxReadEntries = 100000;     // folder entries read
+    // whole file system; what lies beyond them is left out of the menu, and the menu's
+    // greyed last entry says so. The preset in use and the user folder (with its
+    // presets first in the count) are listed whatever the bounds.
+    static constexpr int maxScannedFolders = 500;           // folders listed, the root included
+    static constexpr int maxListedPresets = 5000;           // preset items
+    static constexpr int maxReadEntriesPerFolder = 100000;  // entries read in one folder
+    static constexpr int maxReadEntries = 1000000;          // entries read in all
 
     static_assert (maxListedPresets < openFolderItemId, "a preset id must never be the folder item's");
 
@@ -85,8 +89,9 @@ private:
     void buildMenu();
 
     /** Clears and refills the menu items and their paths from the preset folder, without
-        ticks; the current id is left alone. */
-    void rebuildItems();
+        ticks; the current id is left alone. The presets named by keptPaths (full paths)
+        are listed whatever the scan's bounds, when their files lie in the preset tree. */
+    void rebuildItems (const juce::StringArray& keptPaths);
 
     /** Ticks the current item and no other. */
     void tickCurrentItem();
