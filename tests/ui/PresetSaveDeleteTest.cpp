@@ -894,3 +894,265 @@ const BoxCase boxCases[] = {
 INSTANTIATE_TEST_SUITE_P (Boxes, PanelBox, ::testing::ValuesIn (boxCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace
+
+//==============================================================================
+// Without a desktop file dialog (no zenity and no kdialog in PATH) the panel shows a save
+// window of its own.
+namespace
+{
+/** PATH without the folders that hold a file dialog program, for its lifetime. */
+class ScopedPathWithoutFileDialogs
+{
+public:
+    ScopedPathWithoutFileDialogs() : oldPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        juce::StringArray folders;
+
+        for (const auto& folder : juce::StringArray::fromTokens (oldPath, ":", {}))
+            if (! juce::File (folder).getChildFile ("zenity").exists() && ! juce::File (folder).getChildFile ("kdialog").exists())
+                folders.add (folder);
+
+        setenv ("PATH", folders.joinIntoString (":").toRawUTF8(), 1);
+    }
+
+    ~ScopedPathWithoutFileDialogs() { setenv ("PATH", oldPath.toRawUTF8(), 1); }
+
+private:
+    juce::String oldPath; // PATH before
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPathWithoutFileDialogs)
+};
+
+/** The top-level windows now showing with this title. */
+juce::Array<juce::Component*> windowsTitled (const juce::String& title)
+{
+    juce::Array<juce::Component*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == title && c->isVisible())
+            found.add (c);
+
+    return found;
+}
+
+class SaveWindow : public PresetActions
+{
+protected:
+    static juce::String title() { return zarvex::texts::savePresetDialogTitle; }
+
+    /** Clicks Save and returns the save window once it shows. */
+    juce::Component* openSaveWindow()
+    {
+        click (panel().savePresetButton);
+        pumpUntil ([] { return windowsTitled (title()).size() == 1; });
+        const auto windows = windowsTitled (title());
+        return windows.size() == 1 ? windows.getFirst() : nullptr;
+    }
+
+    /** The text editor of the window that has the keyboard focus, once it has it. */
+    static juce::TextEditor* focusedNameBox (juce::Component& window)
+    {
+        juce::TextEditor* nameBox = nullptr;
+
+        pumpUntil ([&]
+        {
+            nameBox = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            return nameBox != nullptr && window.isParentOf (nameBox);
+        });
+
+        return nameBox;
+    }
+
+    /** Types a name into the focused name box as a user would, then Return. */
+    static void typeNameAndReturn (juce::Component& window, const juce::String& name)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (auto c : name)
+            peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    juce::File userFolder() const { return presetFolder().getChildFile ("User"); }
+
+    ScopedPathWithoutFileDialogs path;   // neither zenity nor kdialog
+};
+
+TEST_F (SaveWindow, ShowsNothingModalAndSavesTheTypedNameOnReturnWhileTheEditorIsOpen)
+{
+    auto* window = openSaveWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << "the panel and the host stay usable";
+    EXPECT_EQ (window->getParentComponent(), nullptr);
+
+    // It opens in the user folder, made for it, with no name proposed for "Init".
+    EXPECT_TRUE (userFolder().isDirectory());
+    auto* nameBox = focusedNameBox (*window);
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_EQ (nameBox->getText(), "");
+
+    typeNameAndReturn (*window, "Fresh");
+
+    const auto saved = userFolder().getChildFile ("Fresh.qxp");
+    ASSERT_TRUE (pumpUntil ([&] { return saved.existsAsFile(); }));
+    EXPECT_TRUE (quenzil::PresetFile::hasMarker (saved, quenzil::PresetFile::loadMarker));
+    EXPECT_TRUE (pumpUntil ([] { return windowsTitled (title()).isEmpty(); }));
+    EXPECT_EQ (panel().presetBrowser.getLabelText(), "Fresh");
+    EXPECT_EQ (panel().presetBrowser.getCurrentPresetPath(), saved.getFullPathName());
+    EXPECT_EQ (processor().getPresetName(), saved.getFullPathName());
+    EXPECT_EQ (presetNameInState(), saved.getFullPathName());
+    EXPECT_TRUE (openAlertWindows().isEmpty());
+}
+
+TEST_F (SaveWindow, ProposesTheCurrentPresetInItsFolder)
+{
+    const auto current = plantPreset ("Mine/Bright.qxp");
+    select (current);
+
+    auto* window = openSaveWindow();
+    ASSERT_NE (window, nullptr);
+    auto* nameBox = focusedNameBox (*window);
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_EQ (nameBox->getText(), "Bright.qxp");
+    EXPECT_FALSE (userFolder().exists());
+
+    // Return saves over it: the file the window proposed is the preset's own, and the
+    // panel asks before replacing it.
+    typeNameAndReturn (*window, {});
+    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "A preset named \"Bright\" already exists. Replace it?");
+    EXPECT_TRUE (windowsTitled (title()).isEmpty());
+    ASSERT_TRUE (answerAlert (*question, "OK"));
+    EXPECT_EQ (processor().getPresetName(), current.getFullPathName());
+}
+
+struct ReplaceCase
+{
+    const char* name;
+    const char* typed;      // in the user folder, where Old.qxp exists
+    const char* answer;     // to the question
+    bool replaced;
+};
+
+void PrintTo (const ReplaceCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class SaveWindowOverAnExistingPreset : public SaveWindow,
+                                       public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P (SaveWindowOverAnExistingPreset, AsksBeforeReplacingIt)
+{
+    const auto old = userFolder().getChildFile ("Old.qxp");
+    ASSERT_TRUE (userFolder().createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("<old/>"));
+    const auto before = processor().getPresetName();
+
+    auto* window = openSaveWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (focusedNameBox (*window), nullptr);
+    typeNameAndReturn (*window, GetParam().typed);
+
+    auto* question = waitForAlertWindow (zarvex::texts::replacePresetTitle);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    ASSERT_TRUE (answerAlert (*question, GetParam().answer));
+
+    EXPECT_EQ (filesUnder (userFolder()).joinIntoString ("|"), "Old.qxp");
+    EXPECT_EQ (quenzil::PresetFile::hasMarker (old, quenzil::PresetFile::loadMarker), GetParam().replaced);
+    EXPECT_EQ (processor().getPresetName(), GetParam().replaced ? old.getFullPathName() : before);
+    EXPECT_TRUE (windowsTitled (title()).isEmpty());
+}
+
+const ReplaceCase replaceCases[] = {
+    { "TypedWithoutExtensionOk", "Old", "OK", true },
+    { "TypedWithoutExtensionCancel", "Old", "Cancel", false },
+    { "TypedWithExtensionOk", "Old.qxp", "OK", true },
+    { "TypedWithExtensionCancel", "Old.qxp", "Cancel", false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Names, SaveWindowOverAnExistingPreset, ::testing::ValuesIn (replaceCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (SaveWindow, EscapeCancelsAndASecondSaveReplacesTheWindow)
+{
+    ASSERT_NE (openSaveWindow(), nullptr);
+    auto* window = openSaveWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (windowsTitled (title()).size(), 1);
+
+    ASSERT_NE (focusedNameBox (*window), nullptr);
+    typeNameAndReturn (*window, {}); // no name: nothing to save to
+    pumpPending();
+    ASSERT_EQ (windowsTitled (title()).size(), 1);
+
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([] { return windowsTitled (title()).isEmpty(); }));
+    EXPECT_FALSE (userFolder().exists()) << "the folder made for the window goes again";
+    EXPECT_EQ (processor().getPresetName(), "Init");
+}
+
+enum class EditorClose
+{
+    deleted,            // the host deletes the editor
+    asTheVst2Client     // as JUCE's VST2 client closes it: put off while a component is modal
+};
+
+struct EditorCloseCase
+{
+    const char* name;
+    EditorClose close;
+};
+
+void PrintTo (const EditorCloseCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+class SaveWindowWhenTheEditorCloses : public SaveWindow,
+                                      public ::testing::WithParamInterface<EditorCloseCase> {};
+
+TEST_P (SaveWindowWhenTheEditorCloses, GoesWithTheEditorAndSavesNothing)
+{
+    const auto filesBefore = filesUnder (presetFolder());
+    ASSERT_NE (openSaveWindow(), nullptr);
+
+    if (GetParam().close == EditorClose::asTheVst2Client)
+    {
+        // JUCE's VST2 client ends a modal component's state and keeps the editor until
+        // the host opens it again or deletes the instance.
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+        else
+            fixture.closeEditor();
+    }
+    else
+    {
+        fixture.closeEditor();
+    }
+
+    // No top-level window is left but the host's own, and nothing is modal.
+    EXPECT_TRUE (fixture.editor == nullptr) << "the editor went when the host closed it";
+    EXPECT_TRUE (windowsTitled (title()).isEmpty());
+    ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), 1);
+    EXPECT_EQ (juce::Desktop::getInstance().getComponent (0), host.get());
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+    // Nothing answers later, nothing was written, and the folder made for the window went.
+    pumpPending();
+    EXPECT_FALSE (userFolder().exists());
+    EXPECT_EQ (filesUnder (presetFolder()).joinIntoString ("|"), filesBefore.joinIntoString ("|"));
+    EXPECT_EQ (processor().getPresetName(), "Init");
+
+    openEditor();
+    pumpPending();
+    EXPECT_TRUE (windowsTitled (title()).isEmpty());
+}
+
+const EditorCloseCase editorCloseCases[] = {
+    { "Deleted", EditorClose::deleted },
+    { "AsTheVst2ClientClosesIt", EditorClose::asTheVst2Client },
+};
+
+INSTANTIATE_TEST_SUITE_P (Closes, SaveWindowWhenTheEditorCloses, ::testing::ValuesIn (editorCloseCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+} // namespace

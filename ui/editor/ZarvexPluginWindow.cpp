@@ -74,6 +74,7 @@ ZarvexPluginWindow::~ZarvexPluginWindow()
     // or the instance, has gone.
     messageBoxes.clear();
     fileChooser.reset();
+    saveWindow.reset();
     removeFolderMadeForDialog();
 
     setLookAndFeel (nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ZarvexPresetSaveWindow.h"
 #include "core/settings/SettingsStore.h"
 #include "ui/toolkit/AboutWindow.h"
 #include "ui/toolkit/ComboboxSubmenu.h"
@@ -117,6 +118,9 @@ public:
     // Save, delete, bell and randomize actions of the top bar.
     void onSavePresetClicked();
     void onSavePresetFileChosen (const juce::FileChooser& chooser);
+
+    /** The answer of the panel's own save window (an empty file for Cancel). */
+    void onSavePresetWindowAnswered (const juce::File& chosen);
     void onDeletePresetClicked();
     void onDeletePresetConfirmed (int result, const juce::File& preset);
     void onNotificationsClicked();
@@ -230,6 +234,7 @@ public:
     ZarvexAudioProcessorEditor& editor;                           // the editor that owns and scales the panel
 
     std::unique_ptr<juce::FileChooser> fileChooser;               // the open save dialog, if any
+    std::unique_ptr<ZarvexPresetSaveWindow> saveWindow;           // the open save window, without a desktop dialog
     juce::File folderMadeForDialog;                               // the user folder a save dialog made to open in, until the dialog ends
     juce::File workingFolderBeforeDialog;                         // the host's working folder before the dialog moved it there
     juce::OwnedArray<juce::AlertWindow> messageBoxes;             // boxes the panel shows, until answered
@@ -245,6 +250,11 @@ private:
     /** Closes a message box (one that is already gone is ignored); the panel takes the
         mouse again once no box is left. */
     void closeMessageBox (juce::AlertWindow* box);
+
+    /** Saves to the file a save dialog or window chose (an empty path: cancelled), with
+        the preset extension; a file that exists is replaced only after a question, unless
+        the dialog asked about that very file already. */
+    void savePresetChosen (const juce::File& chosen, bool dialogAskedAboutReplacing);
 
     /** Removes the user folder a save dialog made, when the dialog has ended and left it
         empty, and takes the host's working folder out of it first. */

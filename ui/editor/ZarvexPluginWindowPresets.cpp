@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the save, delete, bell and randomize buttons of the top bar do.
 //
-// The file dialog and the message boxes answer later, through callbacks. The panel owns
-// both: they go when the host closes the editor, and an answer that arrives afterwards
-// finds no panel and does nothing.
+// The file dialog, the save window and the message boxes answer later, through
+// callbacks. The panel owns them all: they go when the host closes the editor, and an
+// answer that arrives afterwards finds no panel and does nothing.
 #include "ZarvexPluginWindow.h"
 
 #include "core/ZarvexAudioProcessor.h"
@@ -11,6 +11,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "ui/InterfaceTexts.h"
 
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -52,6 +53,38 @@ juce::File withPresetExtension (const juce::File& chosen)
     return chosen.getSiblingFile (name + extension);
 }
 
+/** True when PATH holds a file dialog program that JUCE's chooser runs (zenity or
+    kdialog), found as `which` finds it. */
+bool desktopFileDialogInPath()
+{
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    for (auto folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+    {
+        const auto dir = juce::File::isAbsolutePath (folder) ? juce::File (folder)
+                                                              : workingFolder.getChildFile (folder.isEmpty() ? "." : folder);
+
+        for (auto* program : { "zenity", "kdialog" })
+        {
+            const auto file = dir.getChildFile (program);
+
+            if (file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+/** True when JUCE's chooser would show the desktop's own dialog. JUCE looks for the
+    programs once per process and otherwise shows a file browser of its own in a modal
+    window, which the panel never uses (see ZarvexPresetSaveWindow); the panel looks at
+    every save, so a program that has gone since JUCE looked is not relied on. */
+bool desktopFileDialogAvailable()
+{
+    return desktopFileDialogInPath() && juce::FileChooser::isPlatformDialogAvailable();
+}
+
 /** The entry the bell shows instead of news. */
 void addFixedEntry (quenzil::NotificationWindow& window, const char* title, const char* text)
 {
@@ -86,7 +119,23 @@ void ZarvexPluginWindow::onSavePresetClicked()
         workingFolderBeforeDialog = juce::File::getCurrentWorkingDirectory();
     }
 
-    // Replacing the chooser closes a dialog that is still open.
+    // A new dialog replaces one that is still open, which closes.
+    fileChooser.reset();
+    saveWindow.reset();
+
+    if (! desktopFileDialogAvailable())
+    {
+        saveWindow = std::make_unique<ZarvexPresetSaveWindow> (juce::translate (texts::savePresetDialogTitle), proposal,
+                                                               texts::presetFilePattern,
+                                                               [safePanel = SafePanel (this)] (const juce::File& chosen)
+                                                               {
+                                                                   if (safePanel != nullptr)
+                                                                       safePanel->onSavePresetWindowAnswered (chosen);
+                                                               });
+        saveWindow->show();
+        return;
+    }
+
     fileChooser = std::make_unique<juce::FileChooser> (juce::translate (texts::savePresetDialogTitle), proposal,
                                                        texts::presetFilePattern, true, false, nullptr);
 
@@ -102,8 +151,18 @@ void ZarvexPluginWindow::onSavePresetClicked()
 
 void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& chooser)
 {
-    const auto chosen = chooser.getResult();
+    // The desktop's dialog has asked before replacing the file chosen.
+    savePresetChosen (chooser.getResult(), true);
+}
 
+void ZarvexPluginWindow::onSavePresetWindowAnswered (const juce::File& chosen)
+{
+    saveWindow.reset();
+    savePresetChosen (chosen, false);
+}
+
+void ZarvexPluginWindow::savePresetChosen (const juce::File& chosen, bool dialogAskedAboutReplacing)
+{
     if (chosen.getFullPathName().isEmpty())
     {
         removeFolderMadeForDialog();
@@ -118,8 +177,9 @@ void ZarvexPluginWindow::onSavePresetFileChosen (const juce::FileChooser& choose
     else
         removeFolderMadeForDialog();
 
-    // The dialog asked about overwriting only for the name as typed.
-    if (file != chosen && file.exists())
+    // The desktop's dialog asked about replacing only the name as typed; the panel's own
+    // window asks nothing.
+    if (file.exists() && (file != chosen || ! dialogAskedAboutReplacing))
     {
         showMessageBox (juce::MessageBoxIconType::QuestionIcon, juce::translate (texts::replacePresetTitle),
                         juce::translate (texts::replacePresetQuestionPrefix) + file.getFileNameWithoutExtension()
