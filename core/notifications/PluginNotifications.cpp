@@ -31,6 +31,8 @@ struct PluginNotifications::Fetch
     juce::String accessKey;        // likewise; never logged or shown
     juce::File newsFile;           // the cache
 
+    bool createdCache = false;     // the cache was created empty for this fetch
+
     NewsRequest request;           // the one web request; cancelled when the service goes
 
     std::mutex publishedLock;      // guards published
@@ -66,24 +68,45 @@ struct PluginNotifications::Fetch
         const auto answer = request.post (serviceAddress, fields);
         const auto shouldStop = [this] { return request.isCancelled(); };
 
-        if (! answer.has_value() || shouldStop())
+        if (shouldStop())
             return;
 
-        // The service reports its own failures in words.
-        if (answer->containsIgnoreCase ("error"))
+        if (! answer.has_value())
+        {
+            noteFailure();
+            return;
+        }
+
+        // The service reports its own failures in words. Only a real news answer may
+        // replace the cache.
+        auto digest = answer->containsIgnoreCase ("error")
+                        ? std::nullopt
+                        : NewsFeed::read (*answer, lastSeenGeneral, lastSeenProduct, shouldStop);
+
+        if (shouldStop())
             return;
 
-        // Only a real news answer may replace the cache.
-        auto digest = NewsFeed::read (*answer, lastSeenGeneral, lastSeenProduct, shouldStop);
-
-        if (! digest.has_value() || shouldStop())
+        if (! digest.has_value())
+        {
+            noteFailure();
             return;
+        }
 
         // A write once begun is finished (local file work); the destructor waits for it.
         if (newsFile.replaceWithText (*answer, false, false, "\r\n"))
             parseCache ({});
         else
             publish (std::move (*digest));
+    }
+
+    /** A request that failed (no connection, no answer, an error answer) counts as the
+        day's request where the cache was created empty for it: it stays empty and is dated
+        now, so that a service that is down is not asked by every instance. An older cache
+        keeps its content and date, so the next instance asks again. */
+    void noteFailure()
+    {
+        if (createdCache && newsFile.getSize() == 0)
+            newsFile.setLastModificationTime (juce::Time::getCurrentTime());
     }
 
     void setRunning (bool isRunning)
@@ -149,6 +172,7 @@ void PluginNotifications::checkNotifications()
         return;
 
     bool startFetch = true;
+    fetch->createdCache = false;
 
     if (fetch->newsFile.existsAsFile())
     {
@@ -157,10 +181,10 @@ void PluginNotifications::checkNotifications()
     }
     else
     {
-        // Dated long ago, as if never fetched: only an accepted answer dates the cache, so
-        // a fetch that fails or is cancelled (an instance that a host's scan deletes at
-        // once) leaves the next instance to ask again.
-        fetch->newsFile.create();
+        // Dated long ago, as if never fetched, until the request has ended: a request that
+        // is cancelled (an instance that a host's scan deletes at once) or never ends (a host
+        // that exits) leaves the next instance to ask again. One that fails dates it now.
+        fetch->createdCache = fetch->newsFile.create().wasOk();
         fetch->newsFile.setLastModificationTime (juce::Time (neverFetchedMs));
     }
 

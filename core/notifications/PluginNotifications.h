@@ -20,8 +20,10 @@ namespace quenzil
     the unread count are built apart and handed over whole under a lock, so the message
     thread sees either the old or the new list, never one being filled.
 
-    Only an accepted answer dates the cache: a fetch that fails or is cancelled leaves it
-    as it was, so the next instance asks again.
+    A fetch that fails (no connection, no answer, an error answer) where the cache was just
+    created empty leaves it empty and dated now, so the next request is made a day later; an
+    older cache keeps its content and date. A fetch cancelled because its service goes leaves
+    the cache as it was, a new one as never fetched, so the next instance asks.
 
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the
