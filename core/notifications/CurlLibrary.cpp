@@ -46,20 +46,6 @@ CurlLibrary::CurlLibrary()
     }
 }
 
-bool CurlLibrary::isInProcess()
-{
-    for (auto* name : libraryNames)
-    {
-        if (auto* opened = dlopen (name, RTLD_LOCAL | RTLD_LAZY | RTLD_NOLOAD))
-        {
-            dlclose (opened);
-            return true;
-        }
-    }
-
-    return false;
-}
-
 CurlLibrary::~CurlLibrary()
 {
     if (handle != nullptr)

@@ -32,11 +32,6 @@ public:
     /** True if libcurl is loaded with every function used here and can abandon a lookup. */
     bool isLoaded() const noexcept { return handle != nullptr; }
 
-    /** True if libcurl is in the process already, so that opening it costs next to nothing.
-        Loading it the first time (with its TLS, Kerberos, LDAP and other libraries) takes
-        tens of milliseconds, and cannot be interrupted. */
-    static bool isInProcess();
-
     // The functions, valid while isLoaded().
     decltype (&::curl_easy_init) easyInit = nullptr;
     decltype (&::curl_easy_setopt) easySetopt = nullptr;

@@ -15,8 +15,10 @@ bool isRedirectStatus (int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// How long a request waits before it loads libcurl into the process for the first time.
-constexpr int firstLoadDelayMs = 250;
+// How long every request waits before it begins. A host's scan deletes its instances at
+// once; within this time that cancels the request before it has loaded libcurl or opened a
+// connection, and the deletion waits for neither.
+constexpr int startDelayMs = 250;
 
 // The longest the transfer's thread sleeps between two looks at its sockets; curl wakes
 // it earlier when a socket is ready, a time-out is due or a cancel arrives.
@@ -228,7 +230,7 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
     if (! newsprotocol::isAcceptableServiceAddress (address))
         return fail (Outcome::refusedAddress);
 
-    if (! CurlLibrary::isInProcess() && ! waitUnlessCancelled (firstLoadDelayMs))
+    if (! waitUnlessCancelled (startDelayMs))
         return fail (Outcome::cancelled);
 
     // Opened for this request; it outlives every exchange of it.

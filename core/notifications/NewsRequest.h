@@ -21,9 +21,10 @@ namespace quenzil
     resolver thread, which ends by itself when the lookup returns.
 
     libcurl is loaded for the request and only if it can be (see CurlLibrary); without it
-    the request fails at once. Before the first load in the process the request waits a
-    moment, which a cancel cuts short: an instance that a host deletes right after making
-    it (a scan) then never loads libcurl, whose loading no cancel can shorten.
+    the request fails at once. Every request first waits a moment, which a cancel cuts
+    short: an instance that a host deletes right after making it (a scan) then makes no
+    request, loads no libcurl (whose loading no cancel can shorten) and never waits for a
+    TLS set-up.
 */
 class NewsRequest
 {

@@ -288,6 +288,25 @@ public:
     std::string address() const { return "http://127.0.0.1:" + std::to_string (port) + "/news"; }
     int getConnections() const { return connections.load(); }
 
+    /** Connects once itself and waits until that connection is counted: connections are
+        taken in the order they were made, so every earlier one is counted then too. */
+    bool countEarlierConnections()
+    {
+        const int counted = connections.load();
+        const int handle = socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in target {};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        target.sin_port = htons ((uint16_t) port);
+        const bool connected = handle >= 0 && connect (handle, reinterpret_cast<sockaddr*> (&target), sizeof target) == 0;
+        const bool seen = connected && waitUntil ([&] { return connections.load() > counted; });
+
+        if (handle >= 0)
+            close (handle);
+
+        return seen;
+    }
+
 private:
     Mode mode;
     int socketHandle = -1;
@@ -456,6 +475,47 @@ TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
         EXPECT_FALSE (threadIsAlive (newsThreadName)) << "the news request ended with its instance";
         plugin.unload();
         EXPECT_FALSE (isMapped (mappedPath)) << "the library is still mapped after the host unloaded it";
+    }
+}
+
+TEST (PluginLibraries, AScanMakesNoRequestOnceLibcurlIsLoaded)
+{
+    // Once libcurl is in the process (a host that links it, or an earlier instance), a scan
+    // still makes no request: every request first waits a moment, within which the scan
+    // deletes its instance, so that the deletion never waits for a connection or its TLS
+    // set-up and a scan of many plug-ins does not call the service once for each.
+    LoopbackListener server;
+    ASSERT_TRUE (server.isListening());
+    DataFolder data (server.address());
+    ASSERT_TRUE (data.isValid());
+    constexpr int scans = 20;  // per format
+
+    for (const auto format : { Format::vst2, Format::clap })
+    {
+        SCOPED_TRACE (nameOf (format));
+        LoadedPlugin plugin (format, pathOf (format));
+        ASSERT_TRUE (plugin.isLoaded());
+
+        // An instance that lives until its request is made brings libcurl in.
+        data.removeNewsCache();
+        const int connectionsBefore = server.getConnections();
+        ASSERT_TRUE (plugin.createInstance());
+        ASSERT_TRUE (waitUntil ([&] { return server.getConnections() > connectionsBefore; })) << "the first request is made";
+        plugin.destroyInstance();
+        ASSERT_TRUE (libcurlIsMapped());
+
+        ASSERT_TRUE (server.countEarlierConnections());
+        const int connectionsAfterFirst = server.getConnections();
+
+        for (int i = 0; i < scans; ++i)
+        {
+            data.removeNewsCache();
+            ASSERT_TRUE (plugin.createInstance());
+            plugin.destroyInstance();
+        }
+
+        ASSERT_TRUE (server.countEarlierConnections());
+        EXPECT_EQ (server.getConnections() - connectionsAfterFirst, 1) << "connections of the scans besides the test's own";
     }
 }
 
