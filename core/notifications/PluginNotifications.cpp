@@ -3,11 +3,17 @@
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace quenzil
 {
@@ -18,6 +24,55 @@ const char* const makerName = "Brindlewax";
 
 // The date of a cache that holds no accepted answer yet: 1 January 2000, in ms since 1970.
 constexpr juce::int64 neverFetchedMs = 946684800000;
+
+// Fetch threads of this library that are inside their work (named, not yet ending).
+std::atomic<int> runningFetchThreads { 0 };
+
+/** The number of this process's threads that carry the name; -1 if that cannot be read. */
+int countThreadsNamed (const char* name)
+{
+    auto* tasks = opendir ("/proc/self/task");
+
+    if (tasks == nullptr)
+        return -1;
+
+    int count = 0;
+
+    while (auto* task = readdir (tasks))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+
+        char comm[32] = {};
+        const auto path = std::string ("/proc/self/task/") + task->d_name + "/comm";
+        const int file = open (path.c_str(), O_RDONLY | O_CLOEXEC);
+
+        if (file < 0)
+            continue;  // ended meanwhile
+
+        const auto length = read (file, comm, sizeof comm - 1);
+        close (file);
+
+        if (length > 0 && comm[length - 1] == '\n')
+            comm[length - 1] = 0;
+
+        count += std::strcmp (comm, name) == 0 ? 1 : 0;
+    }
+
+    closedir (tasks);
+    return count;
+}
+
+/** True while a name lookup that an earlier fetch left to libcurl still runs. libcurl's
+    resolver thread takes the name of the thread that starts it, so it is a thread with the
+    fetch's name that is no running fetch, whichever library (or load of it) left it. */
+bool aLookupIsLeftBehind (const juce::String& threadName)
+{
+    // Read the count of running fetches first: one that ends meanwhile can only make it
+    // look as if a lookup were left behind, never the other way round.
+    const int fetches = runningFetchThreads.load();
+    return countThreadsNamed (threadName.toRawUTF8()) > fetches;
+}
 } // namespace
 
 /** What the service and its fetch's thread share. */
@@ -73,7 +128,12 @@ struct PluginNotifications::Fetch
 
         if (! answer.has_value())
         {
-            noteFailure();
+            // No request was made while a lookup of an earlier one runs on: show the cache.
+            if (request.getLastOutcome() == NewsRequest::Outcome::lookupOutstanding)
+                parseCache (shouldStop);
+            else
+                noteFailure();
+
             return;
         }
 
@@ -194,6 +254,9 @@ void PluginNotifications::checkNotifications()
         return;
     }
 
+    const auto threadName = getThreadName();
+    fetch->request.isLookupLeftBehind = [threadName] { return aLookupIsLeftBehind (threadName); };
+
     fetch->setRunning (true);
 
     try
@@ -201,7 +264,9 @@ void PluginNotifications::checkNotifications()
         fetchThread = std::thread ([work = fetch.get()]
         {
             juce::Thread::setCurrentThreadName (getThreadName());
+            ++runningFetchThreads;
             work->run();
+            --runningFetchThreads;
             work->setRunning (false);
         });
     }

@@ -23,7 +23,9 @@ namespace quenzil
     A fetch that fails (no connection, no answer, an error answer) where the cache was just
     created empty leaves it empty and dated now, so the next request is made a day later; an
     older cache keeps its content and date. A fetch cancelled because its service goes leaves
-    the cache as it was, a new one as never fetched, so the next instance asks.
+    the cache as it was, a new one as never fetched, so the next instance asks. While a name
+    lookup that an earlier fetch left behind still runs, no request is made and the cache is
+    shown as it is.
 
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the

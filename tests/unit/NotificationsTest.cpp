@@ -13,6 +13,9 @@
 #include "TestEnvironment.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -765,6 +768,58 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
 
     EXPECT_EQ (newsFile().getSize(), 0);
     EXPECT_FALSE (isFresh (newsFile()));
+}
+
+TEST_F (PluginNotificationsTest, NoRequestWhileALookupIsLeftBehind)
+{
+    // libcurl's resolver thread takes the name of the fetch's thread, and one whose lookup
+    // hangs is left behind when its instance goes. While such a thread runs, an instance makes
+    // no request and shows what the cache holds; the cache keeps its date, so the next
+    // instance asks once the lookup has returned.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool named = false, lookupReturns = false;
+
+    std::thread leftBehind ([&]
+    {
+        juce::Thread::setCurrentThreadName (quenzil::PluginNotifications::getThreadName());
+        std::unique_lock<std::mutex> guard (lock);
+        named = true;
+        changed.notify_all();
+        changed.wait (guard, [&] { return lookupReturns; });
+    });
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (10), [&] { return named; }));
+    }
+
+    writeCache (answerWith ({ "g2", "g1" }), 25.0);
+    const auto cacheTime = newsFile().getLastModificationTime();
+    server.addReply (LoopbackHttpServer::answer (200, answerWith ({ "g3" })));
+
+    {
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        checkAndWait (service);
+
+        EXPECT_EQ (server.getNumRequests(), 0);
+        EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g2", "g1" }));
+        EXPECT_EQ (newsFile().getLastModificationTime(), cacheTime);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lookupReturns = true;
+    }
+
+    changed.notify_all();
+    leftBehind.join();
+
+    quenzil::PluginNotifications next (np::zarvexProductCode());
+    checkAndWait (next);
+
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (typesOf (next), (std::vector<juce::String> { "g3" }));
 }
 
 TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)

@@ -147,6 +147,38 @@ bool libcurlIsMapped()
 const std::string newsThreadName = "BrindlewaxPN";
 
 int countThreads() { return countEntries ("/proc/self/task"); }
+/** The ids of this process's threads that carry the name. */
+std::set<std::string> threadIdsNamed (const std::string& name)
+{
+    std::set<std::string> ids;
+
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", std::filesystem::directory_options::skip_permission_denied))
+    {
+        std::ifstream comm (task.path() / "comm");
+        std::string threadName;
+
+        if (std::getline (comm, threadName) && threadName == name)
+            ids.insert (task.path().filename().string());
+    }
+
+    return ids;
+}
+
+/** The id of a thread that carries the name and is not among the given ones, or "". */
+std::string newThreadIdNamed (const std::string& name, const std::set<std::string>& known)
+{
+    for (const auto& id : threadIdsNamed (name))
+        if (known.count (id) == 0)
+            return id;
+
+    return {};
+}
+
+bool threadIdExists (const std::string& id)
+{
+    std::error_code ignored;
+    return std::filesystem::exists ("/proc/self/task/" + id, ignored);
+}
 int countDescriptors() { return countEntries ("/proc/self/fd"); }
 
 //==============================================================================
@@ -592,11 +624,14 @@ TEST (HangingNameLookup, InstancesAndLibrariesGoAwayPromptly)
     }
 }
 
-TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
+TEST (HangingNameLookup, AtMostOneLookupIsLeftBehindAndItsThreadAndDescriptorComeBack)
 {
     // A host that makes and deletes instance after instance (a scan, a project whose tracks
     // are added and removed) while the news server's name never resolves. Each instance
-    // finds a stale cache and asks for news, and each lookup hangs on its own thread.
+    // finds a stale cache and would ask for news; the first one's lookup hangs on a thread
+    // of its own, which libcurl leaves behind when the instance goes. While it hangs, no
+    // other instance begins a request, so the threads and descriptors left behind stay one
+    // each, however many instances come and go.
     using Count = int (*)();
     using Release = void (*)();
     const auto lookups = preloaded<Count> ("zarvex_fake_resolver_calls");
@@ -606,7 +641,7 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
     ASSERT_NE (waiting, nullptr);
     ASSERT_NE (release, nullptr);
 
-    constexpr int instances = 60;
+    constexpr int instances = 40;
     LoopbackListener refusingServer;
     ASSERT_TRUE (refusingServer.isListening());
 
@@ -628,32 +663,50 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
 
         const int threadsBefore = countThreads(), descriptorsBefore = countDescriptors();
         const auto threadsBeforeByName = describeThreads();
-        const int waitingBefore = waiting();
+        const int waitingBefore = waiting(), lookupsBefore = lookups();
         data.setNews ("https://news.zarvex.invalid/feed");
-        data.writeNewsCache ("<BrindlewaxNewsFeed/>", 25);
+
+        // Each instance lives until its news thread has begun a lookup or ended without one.
+        const auto makeAndDeleteAnInstance = [&] (int i)
+        {
+            data.writeNewsCache ("<BrindlewaxNewsFeed/>", 25);
+            const auto newsThreadsBefore = threadIdsNamed (newsThreadName);
+            const int lookupsNow = lookups();
+            std::string newsThread;
+            ASSERT_TRUE (plugin.createInstance());
+            ASSERT_TRUE (waitUntil ([&] { newsThread = newThreadIdNamed (newsThreadName, newsThreadsBefore); return ! newsThread.empty(); }))
+                << "instance " << i << " starts its news thread";
+            EXPECT_TRUE (waitUntil ([&] { return lookups() > lookupsNow || ! threadIdExists (newsThread); }))
+                << "instance " << i << " looks up its server or ends its news thread";
+            plugin.destroyInstance();
+        };
 
         for (int i = 0; i < instances; ++i)
-        {
-            const int lookupsBefore = lookups();
-            ASSERT_TRUE (plugin.createInstance());
-            ASSERT_TRUE (waitUntil ([&] { return lookups() > lookupsBefore; })) << "instance " << i << " looks up its server";
-            plugin.destroyInstance();
-        }
+            makeAndDeleteAnInstance (i);
 
-        // With every instance gone, each hanging lookup holds the one thread that waits in
-        // it, which the system keeps until the lookup returns; nothing else is left. (A thread
-        // already joined can still be listed for a moment while the system reaps it.)
+        // With every instance gone, the one hanging lookup holds the one thread that waits in
+        // it and its descriptor, which stay until the lookup returns; nothing else is left. (A
+        // thread already joined can still be listed for a moment while the system reaps it.)
         const int hanging = waiting() - waitingBefore;
-        EXPECT_EQ (hanging, instances);
-        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore + hanging; }))
-            << countThreads() << " threads against " << threadsBefore << " + " << hanging << " hanging lookups: before "
+        EXPECT_EQ (lookups() - lookupsBefore, 1) << "lookups begun";
+        EXPECT_EQ (hanging, 1);
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore + 1; }))
+            << countThreads() << " threads against " << threadsBefore << " + 1 hanging lookup: before "
             << threadsBeforeByName << "; now " << describeThreads();
+        EXPECT_LE (countDescriptors(), descriptorsBefore + 1);
 
-        // The lookups come back at last: then everything is as it was before.
+        // The lookup comes back at last: then everything is as it was before.
         release();
         EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore && countDescriptors() == descriptorsBefore; }))
             << countThreads() << " threads and " << countDescriptors() << " descriptors, against " << threadsBefore
             << " and " << descriptorsBefore << " before; threads before " << threadsBeforeByName << "; now " << describeThreads();
+
+        // And the next instance asks again, and its lookup hangs in turn.
+        const int lookupsAfterRelease = lookups();
+        makeAndDeleteAnInstance (instances);
+        EXPECT_EQ (lookups(), lookupsAfterRelease + 1) << "a lookup is begun once none is left behind";
+        release();
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore && countDescriptors() == descriptorsBefore; }));
     }
 }
 
