@@ -311,6 +311,9 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
     if (! curl.isLoaded())
         return fail (Outcome::noLibrary);
 
+    if (onLibraryReady)
+        onLibraryReady();
+
     auto current = address;
 
     for (int hop = 0; hop <= newsprotocol::maxRedirects; ++hop)

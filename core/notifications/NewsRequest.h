@@ -59,6 +59,10 @@ public:
         posting. */
     std::function<bool()> isLookupLeftBehind;
 
+    /** Called on the posting thread once libcurl and the TLS library it uses are set up,
+        before any connection is made. Set it before posting. */
+    std::function<void()> onLibraryReady;
+
     /** Sends the fields, in order, as form data to the address and reads the whole answer.
         Returns the answer text only for the outcome answered. */
     std::optional<juce::String> post (const juce::String& address, const FormFields& fields);

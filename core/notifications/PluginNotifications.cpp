@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 namespace quenzil
@@ -89,6 +92,90 @@ struct PluginNotifications::Fetch
     bool createdCache = false;     // the cache was created empty for this fetch
 
     NewsRequest request;           // the one web request; cancelled when the service goes
+
+    std::mutex joinLock;           // guards thread: the owner and the process's exit both join it
+    std::thread thread;            // the fetch's own; joined by the destructor at the latest
+
+    bool isLive = false;           // in the list of live fetches (below), from its first start
+    Fetch* previousLive = nullptr; // until the service goes
+    Fetch* nextLive = nullptr;
+
+    /*  Fetches that may still run, so that leaving the process can end them first.
+
+        A host may call exit() while an instance lives. exit() runs the clean-up of the TLS
+        library that libcurl set up, and a fetch still inside that library would then crash
+        the host. So a handler of ours, registered after libcurl and its TLS library have set
+        themselves up (exit handlers run newest first), cancels every live fetch and joins its
+        thread before their clean-up runs. It is registered once more when the first fetch
+        starts, for an exit while libcurl is still being loaded. Registered from this library,
+        it also runs when the library is unloaded, where no fetch is live and it does nothing.
+
+        The list is plain data with a lock that needs no destruction, so that it stays usable
+        until the process ends. A fetch's thread never takes the lock: the handler holds it
+        while it joins. */
+    static std::mutex liveLock;                          // guards the four below
+    static Fetch* firstLive;
+    static bool leaving;                                 // the handler has run: no fetch starts
+    static bool armedBeforeLoading;                      // the handler is registered for a first fetch
+    static std::atomic<bool> armedAfterLibraryReady;     // ... and after libcurl set itself up
+
+    /** The exit handler. */
+    static void endAll()
+    {
+        const std::lock_guard<std::mutex> guard (liveLock);
+        leaving = true;
+
+        for (auto* fetch = firstLive; fetch != nullptr; fetch = fetch->nextLive)
+            fetch->request.cancel();
+
+        for (auto* fetch = firstLive; fetch != nullptr; fetch = fetch->nextLive)
+            fetch->join();
+    }
+
+    static void armAfterLibraryReady()
+    {
+        if (! armedAfterLibraryReady.exchange (true))
+            std::atexit (&Fetch::endAll);
+    }
+
+    /** Puts this fetch on the list, once. With liveLock held. */
+    void addToLive()
+    {
+        if (isLive)
+            return;
+
+        isLive = true;
+        nextLive = firstLive;
+
+        if (firstLive != nullptr)
+            firstLive->previousLive = this;
+
+        firstLive = this;
+    }
+
+    /** Takes it off. With liveLock held. */
+    void removeFromLive()
+    {
+        if (! isLive)
+            return;
+
+        (previousLive != nullptr ? previousLive->nextLive : firstLive) = nextLive;
+
+        if (nextLive != nullptr)
+            nextLive->previousLive = previousLive;
+
+        isLive = false;
+        previousLive = nextLive = nullptr;
+    }
+
+    /** Waits for the thread to end. Any thread but the fetch's own. */
+    void join()
+    {
+        const std::lock_guard<std::mutex> guard (joinLock);
+
+        if (thread.joinable())
+            thread.join();
+    }
 
     std::mutex publishedLock;      // guards published
     NewsDigest published;          // entries, newest identities and unread count, replaced whole
@@ -180,6 +267,14 @@ struct PluginNotifications::Fetch
     }
 };
 
+std::mutex PluginNotifications::Fetch::liveLock;
+PluginNotifications::Fetch* PluginNotifications::Fetch::firstLive = nullptr;
+bool PluginNotifications::Fetch::leaving = false;
+bool PluginNotifications::Fetch::armedBeforeLoading = false;
+std::atomic<bool> PluginNotifications::Fetch::armedAfterLibraryReady { false };
+
+static_assert (std::is_trivially_destructible_v<std::mutex>, "the list's lock is used until the process ends");
+
 PluginNotifications::PluginNotifications (const juce::String& code)
     : fetch (std::make_unique<Fetch>())
 {
@@ -192,9 +287,10 @@ PluginNotifications::~PluginNotifications()
     // The request ends at its next step, which comes at once: it never blocks its thread
     // on the network, not even on a name lookup that hangs.
     fetch->request.cancel();
+    fetch->join();
 
-    if (fetchThread.joinable())
-        fetchThread.join();
+    const std::lock_guard<std::mutex> guard (Fetch::liveLock);
+    fetch->removeFromLive();
 }
 
 juce::String PluginNotifications::getThreadName()
@@ -208,8 +304,7 @@ void PluginNotifications::checkNotifications()
     if (isThreadRunning())
         return;
 
-    if (fetchThread.joinable())
-        fetchThread.join();
+    fetch->join();
 
     fetch->publish ({});
 
@@ -256,12 +351,25 @@ void PluginNotifications::checkNotifications()
 
     const auto threadName = getThreadName();
     fetch->request.isLookupLeftBehind = [threadName] { return aLookupIsLeftBehind (threadName); };
+    fetch->request.onLibraryReady = [] { Fetch::armAfterLibraryReady(); };
+
+    const std::lock_guard<std::mutex> guard (Fetch::liveLock);
+
+    // The process is leaving: its exit handler has ended every fetch already.
+    if (Fetch::leaving)
+        return;
+
+    if (! Fetch::armedBeforeLoading)
+        Fetch::armedBeforeLoading = std::atexit (&Fetch::endAll) == 0;
+
+    fetch->addToLive();
 
     fetch->setRunning (true);
 
     try
     {
-        fetchThread = std::thread ([work = fetch.get()]
+        const std::lock_guard<std::mutex> joinGuard (fetch->joinLock);
+        fetch->thread = std::thread ([work = fetch.get()]
         {
             juce::Thread::setCurrentThreadName (getThreadName());
             ++runningFetchThreads;

@@ -7,7 +7,6 @@
 #include "core/settings/SettingsStore.h"
 
 #include <memory>
-#include <thread>
 
 namespace quenzil
 {
@@ -29,7 +28,8 @@ namespace quenzil
 
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the
-    fetch runs once the destructor has returned.
+    fetch runs once the destructor has returned. The same happens to every live fetch when
+    the process exits, before the TLS library's own clean-up.
 */
 class PluginNotifications
 {
@@ -66,8 +66,7 @@ public:
 private:
     struct Fetch;
 
-    std::unique_ptr<Fetch> fetch;  // what the service and its fetch's thread share
-    std::thread fetchThread;       // cancelled and joined by the destructor at the latest
+    std::unique_ptr<Fetch> fetch;  // what the service and its fetch's thread share, the thread included
     SettingsStore settings;        // this service's own store
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
