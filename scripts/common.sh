@@ -4,7 +4,7 @@
 ZARVEX_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source juce-tools fst-dev fonts-open-sans
-    libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
+    libcurl4-openssl-dev libssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libgl-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev

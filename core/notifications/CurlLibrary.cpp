@@ -29,7 +29,9 @@ CurlLibrary::CurlLibrary()
         {
             handle = opened;
 
-            if (lookUpFunctions() && canAbandonNameLookups())
+            // Sets up libcurl and its TLS library here rather than in the first transfer, so
+            // that the caller knows when that has happened (once set up, a call only counts).
+            if (lookUpFunctions() && canAbandonNameLookups() && globalInit (CURL_GLOBAL_DEFAULT) == CURLE_OK)
             {
                 // Marks the library never to be unloaded, with a reference that is never
                 // given back (nothing is loaded here: it is open already).
@@ -44,20 +46,6 @@ CurlLibrary::CurlLibrary()
             return;
         }
     }
-}
-
-bool CurlLibrary::isInProcess()
-{
-    for (auto* name : libraryNames)
-    {
-        if (auto* opened = dlopen (name, RTLD_LOCAL | RTLD_LAZY | RTLD_NOLOAD))
-        {
-            dlclose (opened);
-            return true;
-        }
-    }
-
-    return false;
 }
 
 CurlLibrary::~CurlLibrary()
@@ -82,7 +70,8 @@ bool CurlLibrary::lookUpFunctions()
         && lookUp (handle, multiCleanup, "curl_multi_cleanup")
         && lookUp (handle, slistAppend, "curl_slist_append")
         && lookUp (handle, slistFreeAll, "curl_slist_free_all")
-        && lookUp (handle, versionInfo, "curl_version_info");
+        && lookUp (handle, versionInfo, "curl_version_info")
+        && lookUp (handle, globalInit, "curl_global_init");
 }
 
 bool CurlLibrary::canAbandonNameLookups() const

@@ -29,13 +29,9 @@ public:
     CurlLibrary();
     ~CurlLibrary();
 
-    /** True if libcurl is loaded with every function used here and can abandon a lookup. */
+    /** True if libcurl is loaded with every function used here, can abandon a lookup and has
+        set itself up, the TLS library it uses included (curl_global_init). */
     bool isLoaded() const noexcept { return handle != nullptr; }
-
-    /** True if libcurl is in the process already, so that opening it costs next to nothing.
-        Loading it the first time (with its TLS, Kerberos, LDAP and other libraries) takes
-        tens of milliseconds, and cannot be interrupted. */
-    static bool isInProcess();
 
     // The functions, valid while isLoaded().
     decltype (&::curl_easy_init) easyInit = nullptr;
@@ -53,6 +49,7 @@ public:
     decltype (&::curl_slist_append) slistAppend = nullptr;
     decltype (&::curl_slist_free_all) slistFreeAll = nullptr;
     decltype (&::curl_version_info) versionInfo = nullptr;
+    decltype (&::curl_global_init) globalInit = nullptr;
 
 private:
     bool lookUpFunctions();

@@ -3,6 +3,7 @@
 #include "core/notifications/CurlLibrary.h"
 #include "core/notifications/NotificationProtocol.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -15,12 +16,65 @@ bool isRedirectStatus (int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// How long a request waits before it loads libcurl into the process for the first time.
-constexpr int firstLoadDelayMs = 250;
+// How long every request waits before it begins. A host's scan deletes its instances at
+// once; within this time that cancels the request before it has loaded libcurl or opened a
+// connection, and the deletion waits for neither.
+constexpr int startDelayMs = 250;
 
 // The longest the transfer's thread sleeps between two looks at its sockets; curl wakes
 // it earlier when a socket is ready, a time-out is due or a cancel arrives.
 constexpr int longestPollMs = 1000;
+
+// True while a post of this library is looking up a name: from just before its lookup can
+// begin until the lookup has ended or been left to libcurl's resolver thread. Plain data,
+// so that it stays usable until the process ends.
+std::atomic<bool> lookingUp { false };
+
+/** This post's hold on lookingUp. */
+class LookupClaim
+{
+public:
+    LookupClaim() = default;
+    ~LookupClaim() { release(); }
+
+    bool isHeld() const { return held; }
+
+    bool tryToClaim()
+    {
+        bool expected = false;
+        held = held || lookingUp.compare_exchange_strong (expected, true);
+        return held;
+    }
+
+    void release()
+    {
+        if (held)
+            lookingUp.store (false);
+
+        held = false;
+    }
+
+private:
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LookupClaim)
+};
+
+/** Claims the lookup unless another post is looking up or the owner knows of a lookup left
+    behind; true if the lookup may begin. */
+bool mayBeginLookup (LookupClaim& claim, const std::function<bool()>& isLookupLeftBehind)
+{
+    if (! claim.tryToClaim())
+        return false;
+
+    if (isLookupLeftBehind && isLookupLeftBehind())
+    {
+        claim.release();
+        return false;
+    }
+
+    return true;
+}
 } // namespace
 
 /** One POST to one address through libcurl's multi interface: the transfer advances only
@@ -90,15 +144,23 @@ public:
         return added;
     }
 
-    /** Runs the transfer until it has ended or shouldStop returns true. */
-    void run (const std::function<bool()>& shouldStop)
+    /** Runs the transfer until it has ended or shouldStop returns true; lookedUp is called
+        once the name lookup has ended (at once for a numeric address). */
+    void run (const std::function<bool()>& shouldStop, const std::function<void()>& lookedUp)
     {
         int running = 1;
+        bool lookupEnded = false;
 
         while (! shouldStop())
         {
             if (curl.multiPerform (multi, &running) != CURLM_OK)
                 break;
+
+            if (! lookupEnded && hasLookedUp())
+            {
+                lookupEnded = true;
+                lookedUp();
+            }
 
             if (running == 0)
             {
@@ -133,6 +195,13 @@ public:
     }
 
 private:
+    /** True once the name lookup has ended with an address (libcurl notes when it did). */
+    bool hasLookedUp() const
+    {
+        curl_off_t microseconds = 0;
+        return curl.easyGetinfo (easy, CURLINFO_NAMELOOKUP_TIME_T, &microseconds) == CURLE_OK && microseconds > 0;
+    }
+
     void collectResult()
     {
         finished = true;
@@ -228,8 +297,13 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
     if (! newsprotocol::isAcceptableServiceAddress (address))
         return fail (Outcome::refusedAddress);
 
-    if (! CurlLibrary::isInProcess() && ! waitUnlessCancelled (firstLoadDelayMs))
+    if (! waitUnlessCancelled (startDelayMs))
         return fail (Outcome::cancelled);
+
+    LookupClaim lookup;
+
+    if (! mayBeginLookup (lookup, isLookupLeftBehind))
+        return fail (Outcome::lookupOutstanding);
 
     // Opened for this request; it outlives every exchange of it.
     CurlLibrary curl;
@@ -237,12 +311,19 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
     if (! curl.isLoaded())
         return fail (Outcome::noLibrary);
 
+    if (onLibraryReady)
+        onLibraryReady();
+
     auto current = address;
 
     for (int hop = 0; hop <= newsprotocol::maxRedirects; ++hop)
     {
         if (isCancelled())
             return fail (Outcome::cancelled);
+
+        // A redirect target's name is looked up anew.
+        if (hop > 0 && ! mayBeginLookup (lookup, isLookupLeftBehind))
+            return fail (Outcome::noConnection);
 
         juce::URL url (current);
 
@@ -259,9 +340,11 @@ std::optional<juce::String> NewsRequest::post (const juce::String& address, cons
             return fail (Outcome::cancelled);
 
         // Unregisters before the exchange is destroyed, so cancel() never wakes a dead one.
-        const juce::ScopeGuard unregister { [this] { unregisterExchange(); } };
+        // A lookup still running then is left to libcurl's resolver thread, which shows as
+        // left behind from here on.
+        const juce::ScopeGuard unregister { [this, &lookup] { unregisterExchange(); lookup.release(); } };
 
-        exchange.run ([this] { return isCancelled(); });
+        exchange.run ([this] { return isCancelled(); }, [&lookup] { lookup.release(); });
 
         if (! exchange.hasFinished())
             return fail (isCancelled() ? Outcome::cancelled : Outcome::noConnection);

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -20,10 +21,15 @@ namespace quenzil
     and wakes up for a cancel, and a name lookup that hangs is left to libcurl's own
     resolver thread, which ends by itself when the lookup returns.
 
+    So that a resolver that never answers cannot gather one such thread per request, a post
+    begins a name lookup only while no other post of the process is looking up and none has
+    left a lookup behind; otherwise it makes no request (Outcome::lookupOutstanding).
+
     libcurl is loaded for the request and only if it can be (see CurlLibrary); without it
-    the request fails at once. Before the first load in the process the request waits a
-    moment, which a cancel cuts short: an instance that a host deletes right after making
-    it (a scan) then never loads libcurl, whose loading no cancel can shorten.
+    the request fails at once. Every request first waits a moment, which a cancel cuts
+    short: an instance that a host deletes right after making it (a scan) then makes no
+    request, loads no libcurl (whose loading no cancel can shorten) and never waits for a
+    TLS set-up.
 */
 class NewsRequest
 {
@@ -41,10 +47,21 @@ public:
         tooLarge,            // over the answer limit
         incomplete,          // fewer bytes than announced, or a transport error mid-body
         cancelled,           // cancel() was called
-        noLibrary            // libcurl cannot be loaded: no request was made
+        noLibrary,           // libcurl cannot be loaded: no request was made
+        lookupOutstanding    // another name lookup is under way or left behind: no request was made
     };
 
     NewsRequest() = default;
+
+    /** Asked on the posting thread before a name lookup would begin: true while a lookup that
+        an earlier request left behind still runs somewhere in the process (which only the
+        owner of the posting threads can tell). Then the post makes no request. Set it before
+        posting. */
+    std::function<bool()> isLookupLeftBehind;
+
+    /** Called on the posting thread once libcurl and the TLS library it uses are set up,
+        before any connection is made. Set it before posting. */
+    std::function<void()> onLibraryReady;
 
     /** Sends the fields, in order, as form data to the address and reads the whole answer.
         Returns the answer text only for the outcome answered. */

@@ -7,7 +7,6 @@
 #include "core/settings/SettingsStore.h"
 
 #include <memory>
-#include <thread>
 
 namespace quenzil
 {
@@ -20,12 +19,17 @@ namespace quenzil
     the unread count are built apart and handed over whole under a lock, so the message
     thread sees either the old or the new list, never one being filled.
 
-    Only an accepted answer dates the cache: a fetch that fails or is cancelled leaves it
-    as it was, so the next instance asks again.
+    A fetch that fails (no connection, no answer, an error answer) where the cache was just
+    created empty leaves it empty and dated now, so the next request is made a day later; an
+    older cache keeps its content and date. A fetch cancelled because its service goes leaves
+    the cache as it was, a new one as never fetched, so the next instance asks. While a name
+    lookup that an earlier fetch left behind still runs, no request is made and the cache is
+    shown as it is.
 
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the
-    fetch runs once the destructor has returned.
+    fetch runs once the destructor has returned. The same happens to every live fetch when
+    the process exits, before the TLS library's own clean-up.
 */
 class PluginNotifications
 {
@@ -62,8 +66,7 @@ public:
 private:
     struct Fetch;
 
-    std::unique_ptr<Fetch> fetch;  // what the service and its fetch's thread share
-    std::thread fetchThread;       // cancelled and joined by the destructor at the latest
+    std::unique_ptr<Fetch> fetch;  // what the service and its fetch's thread share, the thread included
     SettingsStore settings;        // this service's own store
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)

@@ -13,6 +13,9 @@
 #include "TestEnvironment.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -521,62 +524,91 @@ TEST_F (PluginNotificationsTest, MissingCacheIsCreatedAndFetched)
     EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g1", productType }));
 }
 
-TEST_F (PluginNotificationsTest, FetchThatFailsOrIsCancelledDoesNotDateTheCache)
+TEST_F (PluginNotificationsTest, AFailedFetchDatesANewCacheACancelledOneDatesNothing)
 {
-    // A host's scan makes an instance and deletes it at once; a service may be down. Neither
-    // may cost the user a day of news: the next instance asks again.
+    // A fetch that fails where the cache was just created for it counts as the day's request:
+    // the cache stays empty and is dated now, so a service that is down is not asked by every
+    // instance. A fetch cancelled because its instance goes (a host's scan deletes it at once)
+    // is no request: a new cache stays as never fetched and the next instance asks. An older
+    // cache keeps its content and date either way, so the next instance asks again.
     const auto old = answerWith ({ "g1" });
     const auto fresh = answerWith ({ "g3", "g2" });
+
+    // A port on which nothing listens any more: the connection is refused.
+    const auto closedAddress = []
+    {
+        LoopbackHttpServer gone;
+        return gone.getAddress();
+    }();
+
+    enum class Ending { fails, isCancelled };
     const struct
     {
         const char* what;
         bool cached;                      // an old cache is there, else none at all
-        LoopbackHttpServer::Reply reply;
-        bool deleteWhileWaiting;          // the service is destroyed during the request
+        juce::String address;             // of the service; empty: the test's server
+        LoopbackHttpServer::Reply reply;  // the server's answer, if it is asked
+        Ending ending;
     } cases[] = {
-        { "no cache, service down", false, LoopbackHttpServer::answer (500, "down"), false },
-        { "no cache, instance deleted during the request", false, LoopbackHttpServer::silence(), true },
-        { "old cache, service down", true, LoopbackHttpServer::answer (503, "busy"), false },
-        { "old cache, instance deleted during the request", true, LoopbackHttpServer::silence(), true },
+        { "no cache, no connection", false, closedAddress, {}, Ending::fails },
+        { "no cache, no answer", false, {}, LoopbackHttpServer::truncated (fresh, fresh.length() / 2), Ending::fails },
+        { "no cache, an error answer", false, {}, LoopbackHttpServer::answer (500, "down"), Ending::fails },
+        { "no cache, an answer saying error", false, {}, LoopbackHttpServer::answer (200, "Error: try again later"), Ending::fails },
+        { "no cache, instance deleted during the request", false, {}, LoopbackHttpServer::silence(), Ending::isCancelled },
+        { "old cache, no connection", true, closedAddress, {}, Ending::fails },
+        { "old cache, an error answer", true, {}, LoopbackHttpServer::answer (503, "busy"), Ending::fails },
+        { "old cache, instance deleted during the request", true, {}, LoopbackHttpServer::silence(), Ending::isCancelled },
     };
-
-    int expectedRequests = 0;
 
     for (auto& c : cases)
     {
         newsFile().deleteFile();
+        store.changeGlobalString (SettingsKeys::newsServiceAddress, c.address.isEmpty() ? server.getAddress() : c.address);
 
         if (c.cached)
             writeCache (old, 25.0);
 
         const auto timeBefore = newsFile().getLastModificationTime();
-        server.addReply (c.reply);
+        const int requestsBefore = server.getNumRequests();
+
+        if (c.address.isEmpty())
+            server.addReply (c.reply);
 
         {
             quenzil::PluginNotifications service (np::zarvexProductCode());
             service.checkNotifications();
 
-            if (c.deleteWhileWaiting)
-                EXPECT_TRUE (server.waitForRequests (expectedRequests + 1, 10000)) << c.what;
+            if (c.ending == Ending::isCancelled)
+                EXPECT_TRUE (server.waitForRequests (requestsBefore + 1, 10000)) << c.what;
             else
                 EXPECT_TRUE (service.waitForThreadToExit (30000)) << c.what;
+
+            EXPECT_EQ (service.getNumEntries(), 0) << c.what;
         }
 
-        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
+        EXPECT_EQ (server.getNumRequests(), requestsBefore + (c.address.isEmpty() ? 1 : 0)) << c.what;
         EXPECT_EQ (newsFile().loadFileAsString(), c.cached ? withCrLf (old) : juce::String()) << c.what;
+
+        const bool datedNow = ! c.cached && c.ending == Ending::fails;
 
         if (c.cached)
             EXPECT_EQ (newsFile().getLastModificationTime(), timeBefore) << c.what;
         else
-            EXPECT_FALSE (isFresh (newsFile())) << c.what;
+            EXPECT_EQ (isFresh (newsFile()), datedNow) << c.what;
 
-        // The next instance asks again and shows what it gets.
-        server.addReply (LoopbackHttpServer::answer (200, fresh));
+        // The next instance asks again and shows what it gets, unless the day's request was made.
+        store.changeGlobalString (SettingsKeys::newsServiceAddress, server.getAddress());
+        const int requestsNow = server.getNumRequests();
+
+        if (! datedNow)
+            server.addReply (LoopbackHttpServer::answer (200, fresh));
+
         quenzil::PluginNotifications next (np::zarvexProductCode());
         checkAndWait (next);
 
-        EXPECT_EQ (server.getNumRequests(), ++expectedRequests) << c.what;
-        EXPECT_EQ (typesOf (next), (std::vector<juce::String> { "g3", "g2" })) << c.what;
+        EXPECT_EQ (server.getNumRequests(), requestsNow + (datedNow ? 0 : 1)) << c.what;
+        const std::vector<juce::String> shown = datedNow ? std::vector<juce::String>() : std::vector<juce::String> { "g3", "g2" };
+        EXPECT_EQ (typesOf (next), shown) << c.what;
         EXPECT_TRUE (isFresh (newsFile())) << c.what;
     }
 }
@@ -736,6 +768,58 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
 
     EXPECT_EQ (newsFile().getSize(), 0);
     EXPECT_FALSE (isFresh (newsFile()));
+}
+
+TEST_F (PluginNotificationsTest, NoRequestWhileALookupIsLeftBehind)
+{
+    // libcurl's resolver thread takes the name of the fetch's thread, and one whose lookup
+    // hangs is left behind when its instance goes. While such a thread runs, an instance makes
+    // no request and shows what the cache holds; the cache keeps its date, so the next
+    // instance asks once the lookup has returned.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool named = false, lookupReturns = false;
+
+    std::thread leftBehind ([&]
+    {
+        juce::Thread::setCurrentThreadName (quenzil::PluginNotifications::getThreadName());
+        std::unique_lock<std::mutex> guard (lock);
+        named = true;
+        changed.notify_all();
+        changed.wait (guard, [&] { return lookupReturns; });
+    });
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (10), [&] { return named; }));
+    }
+
+    writeCache (answerWith ({ "g2", "g1" }), 25.0);
+    const auto cacheTime = newsFile().getLastModificationTime();
+    server.addReply (LoopbackHttpServer::answer (200, answerWith ({ "g3" })));
+
+    {
+        quenzil::PluginNotifications service (np::zarvexProductCode());
+        checkAndWait (service);
+
+        EXPECT_EQ (server.getNumRequests(), 0);
+        EXPECT_EQ (typesOf (service), (std::vector<juce::String> { "g2", "g1" }));
+        EXPECT_EQ (newsFile().getLastModificationTime(), cacheTime);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lookupReturns = true;
+    }
+
+    changed.notify_all();
+    leftBehind.join();
+
+    quenzil::PluginNotifications next (np::zarvexProductCode());
+    checkAndWait (next);
+
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (typesOf (next), (std::vector<juce::String> { "g3" }));
 }
 
 TEST_F (PluginNotificationsTest, SwitchedOffMeansNoRequestAndNoEntries)

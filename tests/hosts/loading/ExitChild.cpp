@@ -3,7 +3,7 @@
 // leave the process at once through exit(), with the library still loaded. The loading
 // tests run it many times; the news settings come from the environment they set up.
 //
-//   zarvex_exit_child vst2|clap LIBRARY DELAY_US [alone]
+//   zarvex_exit_child vst2|clap LIBRARY DELAY_US [alone | live PORT]
 //
 // The instance is deleted DELAY_US after its news request has begun to load libcurl (or
 // after a second, if it never does), so that runs with different delays meet the request
@@ -11,16 +11,86 @@
 // instance is: use it only where no name lookup can be left running in libcurl's own
 // thread, which inherits the news thread's name.
 //
+// With "live PORT" the instance is never deleted: the process calls exit() DELAY_US after
+// its news request has connected to PORT on 127.0.0.1 (or after the request has ended, if
+// the connection was too short to be seen), as a host does that leaves on an error path or
+// a scanner that quits without cleaning up.
+//
 // Exit status 0 when all went well, 2 when the instance could not be made, 3 when a news
-// thread outlived its instance; a crash on the way out shows as a signal.
+// thread outlived its instance, 4 when no news request began; a crash on the way out shows
+// as a signal.
 #include "PluginHost.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
+
+namespace
+{
+/** True while a TCP connection of this process to 127.0.0.1:port is established. */
+bool isConnectedTo (int port)
+{
+    std::set<std::string> sockets;
+
+    if (auto* descriptors = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (descriptors))
+        {
+            char target[128];
+            const auto path = std::string ("/proc/self/fd/") + entry->d_name;
+            const auto length = readlink (path.c_str(), target, sizeof target - 1);
+
+            // "socket:[inode]"
+            if (length > 9 && std::strncmp (target, "socket:[", 8) == 0)
+                sockets.insert (std::string (target + 8, (size_t) length - 9));
+        }
+
+        closedir (descriptors);
+    }
+
+    // Lines of "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode".
+    std::ifstream table ("/proc/net/tcp");
+    std::string line;
+    std::getline (table, line);
+    char wanted[16];
+    std::snprintf (wanted, sizeof wanted, "0100007F:%04X", port);
+
+    while (std::getline (table, line))
+    {
+        std::istringstream fields (line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+
+        if (remote == wanted && state == "01" && sockets.count (inode) != 0)
+            return true;
+    }
+
+    return false;
+}
+
+bool waitFor (bool (*condition) (int), int argument, std::chrono::steady_clock::duration limit)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+
+    while (! condition (argument))
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -28,10 +98,11 @@ int main (int argc, char** argv)
 
     const bool validFormat = argc >= 4 && (std::strcmp (argv[1], "vst2") == 0 || std::strcmp (argv[1], "clap") == 0);
     const bool alone = argc == 5 && std::strcmp (argv[4], "alone") == 0;
+    const bool live = argc == 6 && std::strcmp (argv[4], "live") == 0 && std::atoi (argv[5]) > 0;
 
-    if (! validFormat || (argc == 5 && ! alone) || argc > 5)
+    if (! validFormat || (argc == 5 && ! alone) || (argc == 6 && ! live) || argc > 6)
     {
-        std::cerr << "usage: zarvex_exit_child vst2|clap LIBRARY DELAY_US [alone]" << std::endl;
+        std::cerr << "usage: zarvex_exit_child vst2|clap LIBRARY DELAY_US [alone | live PORT]" << std::endl;
         return 2;
     }
 
@@ -41,12 +112,23 @@ int main (int argc, char** argv)
     if (! plugin->isLoaded() || ! plugin->createInstance())
         return 2;
 
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    const auto delay = std::chrono::microseconds (std::atol (argv[3]));
 
-    while (! isMapped ("/libcurl", true) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
+    if (live)
+    {
+        const auto newsThreadIsAlive = [] (int) { return threadIsAlive ("BrindlewaxPN"); };
 
-    std::this_thread::sleep_for (std::chrono::microseconds (std::atol (argv[3])));
+        if (! waitFor (newsThreadIsAlive, 0, std::chrono::seconds (20)))
+            return 4;
+
+        const auto connectedOrEnded = [] (int port) { return isConnectedTo (port) || ! threadIsAlive ("BrindlewaxPN"); };
+        waitFor (connectedOrEnded, std::atoi (argv[5]), std::chrono::seconds (30));
+        std::this_thread::sleep_for (delay);
+        std::exit (0);
+    }
+
+    waitFor ([] (int) { return isMapped ("/libcurl", true); }, 0, std::chrono::seconds (1));
+    std::this_thread::sleep_for (delay);
     plugin->destroyInstance();
 
     std::exit (alone && threadIsAlive ("BrindlewaxPN") ? 3 : 0);

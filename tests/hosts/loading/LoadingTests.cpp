@@ -19,10 +19,12 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,6 +47,7 @@ const std::string vst2Path = ZARVEX_VST2_PATH;
 const std::string clapPath = ZARVEX_CLAP_PATH;
 const std::string exitChildPath = ZARVEX_EXIT_CHILD_PATH;
 const std::string fakeResolverPath = ZARVEX_FAKE_RESOLVER_PATH;
+const std::string tlsServerPath = ZARVEX_TLS_SERVER_PATH;
 
 std::string pathOf (Format format) { return format == Format::vst2 ? vst2Path : clapPath; }
 
@@ -147,6 +150,39 @@ bool libcurlIsMapped()
 const std::string newsThreadName = "BrindlewaxPN";
 
 int countThreads() { return countEntries ("/proc/self/task"); }
+
+/** The ids of this process's threads that carry the name. */
+std::set<std::string> threadIdsNamed (const std::string& name)
+{
+    std::set<std::string> ids;
+
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", std::filesystem::directory_options::skip_permission_denied))
+    {
+        std::ifstream comm (task.path() / "comm");
+        std::string threadName;
+
+        if (std::getline (comm, threadName) && threadName == name)
+            ids.insert (task.path().filename().string());
+    }
+
+    return ids;
+}
+
+/** The id of a thread that carries the name and is not among the given ones, or "". */
+std::string newThreadIdNamed (const std::string& name, const std::set<std::string>& known)
+{
+    for (const auto& id : threadIdsNamed (name))
+        if (known.count (id) == 0)
+            return id;
+
+    return {};
+}
+
+bool threadIdExists (const std::string& id)
+{
+    std::error_code ignored;
+    return std::filesystem::exists ("/proc/self/task/" + id, ignored);
+}
 int countDescriptors() { return countEntries ("/proc/self/fd"); }
 
 //==============================================================================
@@ -288,6 +324,25 @@ public:
     std::string address() const { return "http://127.0.0.1:" + std::to_string (port) + "/news"; }
     int getConnections() const { return connections.load(); }
 
+    /** Connects once itself and waits until that connection is counted: connections are
+        taken in the order they were made, so every earlier one is counted then too. */
+    bool countEarlierConnections()
+    {
+        const int counted = connections.load();
+        const int handle = socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in target {};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        target.sin_port = htons ((uint16_t) port);
+        const bool connected = handle >= 0 && connect (handle, reinterpret_cast<sockaddr*> (&target), sizeof target) == 0;
+        const bool seen = connected && waitUntil ([&] { return connections.load() > counted; });
+
+        if (handle >= 0)
+            close (handle);
+
+        return seen;
+    }
+
 private:
     Mode mode;
     int socketHandle = -1;
@@ -315,9 +370,9 @@ Function preloaded (const char* name)
 //==============================================================================
 // Child processes
 
-/** Starts a program with the given arguments and this process's environment, in which
-    the given variables are set and LD_PRELOAD is left out unless given; its id, or -1. */
-pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& variables)
+/** The environment of a child: this process's, in which the given variables are set and
+    LD_PRELOAD is left out unless given. */
+std::vector<std::string> childEnvironment (const std::vector<std::string>& variables)
 {
     std::vector<std::string> environment;
 
@@ -333,7 +388,15 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
     }
 
     environment.insert (environment.end(), variables.begin(), variables.end());
+    return environment;
+}
 
+/** Starts a program with the given arguments and the environment of childEnvironment();
+    its id, or -1. With actions, its descriptors are set up by them. */
+pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
+                    const posix_spawn_file_actions_t* actions = nullptr)
+{
+    const auto environment = childEnvironment (variables);
     std::vector<char*> argv, envp;
 
     for (const auto& argument : arguments)
@@ -346,7 +409,7 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
     envp.push_back (nullptr);
 
     pid_t child = -1;
-    return posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+    return posix_spawn (&child, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
 }
 
 /** How a child process ended, in words. */
@@ -359,6 +422,146 @@ std::string describeEnd (int status)
         return "exit status " + std::to_string (WEXITSTATUS (status));
 
     return "ended oddly";
+}
+
+/** The loopback TLS server (TlsServer.c), in a process of its own, which leaves with this
+    object. */
+class TlsServerProcess
+{
+public:
+    TlsServerProcess()
+    {
+        int input[2], output[2];
+
+        if (pipe2 (input, O_CLOEXEC) != 0)
+            return;
+
+        if (pipe2 (output, O_CLOEXEC) != 0)
+        {
+            close (input[0]);
+            close (input[1]);
+            return;
+        }
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
+        process = startProcess ({ tlsServerPath }, {}, &actions);
+        posix_spawn_file_actions_destroy (&actions);
+
+        close (input[0]);
+        close (output[1]);
+        toServer = input[1];
+
+        // Its first line is the port it listens on.
+        std::string line;
+        char c = 0;
+        pollfd readable { output[0], POLLIN, 0 };
+
+        while (process > 0 && poll (&readable, 1, 10000) == 1 && read (output[0], &c, 1) == 1 && c != '\n')
+            line += c;
+
+        close (output[0]);
+        port = std::atoi (line.c_str());
+    }
+
+    ~TlsServerProcess()
+    {
+        // The end of its input tells the server to leave.
+        if (toServer >= 0)
+            close (toServer);
+
+        if (process > 0)
+            waitpid (process, nullptr, 0);
+    }
+
+    bool isRunning() const { return process > 0 && port > 0; }
+    int getPort() const { return port; }
+    std::string address() const { return "https://127.0.0.1:" + std::to_string (port) + "/news"; }
+
+private:
+    pid_t process = -1;
+    int toServer = -1;
+    int port = 0;
+};
+
+/** One short-lived host process: zarvex_exit_child with its arguments after the program's
+    name, the news service it is pointed at, and variables of its own. */
+struct HostRun
+{
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string newsAddress;
+    std::vector<std::string> variables;
+};
+
+/** Runs the host processes, some side by side, each with a data folder of its own without a
+    news cache, so that its instance asks for news; what went wrong, in words. */
+std::vector<std::string> runHostProcesses (const std::vector<HostRun>& runs, size_t atOnce = 4)
+{
+    std::vector<std::unique_ptr<DataFolder>> folders;
+    std::vector<std::string> failures;
+
+    for (size_t i = 0; i < atOnce; ++i)
+    {
+        folders.push_back (std::make_unique<DataFolder> (std::string(), false));
+
+        if (! folders.back()->isValid())
+            return { "no data folder" };
+    }
+
+    const auto start = Clock::now();
+
+    for (size_t first = 0; first < runs.size(); first += atOnce)
+    {
+        std::vector<std::pair<pid_t, std::string>> children;
+
+        for (size_t slot = 0; slot < atOnce && first + slot < runs.size(); ++slot)
+        {
+            const auto& run = runs[first + slot];
+            auto& folder = *folders[slot];
+            folder.setNews (run.newsAddress);
+            folder.removeNewsCache();
+
+            auto arguments = run.arguments;
+            arguments.insert (arguments.begin(), exitChildPath);
+            auto variables = folder.environment();
+            variables.insert (variables.end(), run.variables.begin(), run.variables.end());
+
+            const auto child = startProcess (arguments, variables);
+
+            if (child > 0)
+                children.emplace_back (child, run.name);
+            else
+                failures.push_back (run.name + ": could not be started");
+        }
+
+        for (const auto& [child, name] : children)
+        {
+            int status = 0;
+
+            if (waitpid (child, &status, 0) != child)
+                failures.push_back (name + ": lost");
+            else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+                failures.push_back (name + ": " + describeEnd (status)
+                                    + (WIFEXITED (status) && WEXITSTATUS (status) == 3 ? " (a news thread outlived its instance)" : "")
+                                    + (WIFEXITED (status) && WEXITSTATUS (status) == 4 ? " (the request never connected)" : ""));
+        }
+    }
+
+    std::cout << runs.size() << " host processes in " << secondsSince (start) << " s" << std::endl;
+    return failures;
+}
+
+std::string describeFailures (const std::vector<std::string>& failures, size_t runs)
+{
+    std::string report = std::to_string (failures.size()) + " of " + std::to_string (runs) + " processes went wrong:";
+
+    for (const auto& failure : failures)
+        report += "\n  " + failure;
+
+    return report;
 }
 } // namespace
 
@@ -459,6 +662,47 @@ TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
     }
 }
 
+TEST (PluginLibraries, AScanMakesNoRequestOnceLibcurlIsLoaded)
+{
+    // Once libcurl is in the process (a host that links it, or an earlier instance), a scan
+    // still makes no request: every request first waits a moment, within which the scan
+    // deletes its instance, so that the deletion never waits for a connection or its TLS
+    // set-up and a scan of many plug-ins does not call the service once for each.
+    LoopbackListener server;
+    ASSERT_TRUE (server.isListening());
+    DataFolder data (server.address());
+    ASSERT_TRUE (data.isValid());
+    constexpr int scans = 20;  // per format
+
+    for (const auto format : { Format::vst2, Format::clap })
+    {
+        SCOPED_TRACE (nameOf (format));
+        LoadedPlugin plugin (format, pathOf (format));
+        ASSERT_TRUE (plugin.isLoaded());
+
+        // An instance that lives until its request is made brings libcurl in.
+        data.removeNewsCache();
+        const int connectionsBefore = server.getConnections();
+        ASSERT_TRUE (plugin.createInstance());
+        ASSERT_TRUE (waitUntil ([&] { return server.getConnections() > connectionsBefore; })) << "the first request is made";
+        plugin.destroyInstance();
+        ASSERT_TRUE (libcurlIsMapped());
+
+        ASSERT_TRUE (server.countEarlierConnections());
+        const int connectionsAfterFirst = server.getConnections();
+
+        for (int i = 0; i < scans; ++i)
+        {
+            data.removeNewsCache();
+            ASSERT_TRUE (plugin.createInstance());
+            plugin.destroyInstance();
+        }
+
+        ASSERT_TRUE (server.countEarlierConnections());
+        EXPECT_EQ (server.getConnections() - connectionsAfterFirst, 1) << "connections of the scans besides the test's own";
+    }
+}
+
 //==============================================================================
 // Run with the stand-in resolver preloaded (FakeResolver.c): every name lookup hangs.
 
@@ -532,11 +776,14 @@ TEST (HangingNameLookup, InstancesAndLibrariesGoAwayPromptly)
     }
 }
 
-TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
+TEST (HangingNameLookup, AtMostOneLookupIsLeftBehindAndItsThreadAndDescriptorComeBack)
 {
     // A host that makes and deletes instance after instance (a scan, a project whose tracks
     // are added and removed) while the news server's name never resolves. Each instance
-    // finds a stale cache and asks for news, and each lookup hangs on its own thread.
+    // finds a stale cache and would ask for news; the first one's lookup hangs on a thread
+    // of its own, which libcurl leaves behind when the instance goes. While it hangs, no
+    // other instance begins a request, so the threads and descriptors left behind stay one
+    // each, however many instances come and go.
     using Count = int (*)();
     using Release = void (*)();
     const auto lookups = preloaded<Count> ("zarvex_fake_resolver_calls");
@@ -546,7 +793,7 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
     ASSERT_NE (waiting, nullptr);
     ASSERT_NE (release, nullptr);
 
-    constexpr int instances = 60;
+    constexpr int instances = 40;
     LoopbackListener refusingServer;
     ASSERT_TRUE (refusingServer.isListening());
 
@@ -568,32 +815,50 @@ TEST (HangingNameLookup, ThreadsAndDescriptorsComeBackOnceInstancesAreGone)
 
         const int threadsBefore = countThreads(), descriptorsBefore = countDescriptors();
         const auto threadsBeforeByName = describeThreads();
-        const int waitingBefore = waiting();
+        const int waitingBefore = waiting(), lookupsBefore = lookups();
         data.setNews ("https://news.zarvex.invalid/feed");
-        data.writeNewsCache ("<BrindlewaxNewsFeed/>", 25);
+
+        // Each instance lives until its news thread has begun a lookup or ended without one.
+        const auto makeAndDeleteAnInstance = [&] (int i)
+        {
+            data.writeNewsCache ("<BrindlewaxNewsFeed/>", 25);
+            const auto newsThreadsBefore = threadIdsNamed (newsThreadName);
+            const int lookupsNow = lookups();
+            std::string newsThread;
+            ASSERT_TRUE (plugin.createInstance());
+            ASSERT_TRUE (waitUntil ([&] { newsThread = newThreadIdNamed (newsThreadName, newsThreadsBefore); return ! newsThread.empty(); }))
+                << "instance " << i << " starts its news thread";
+            EXPECT_TRUE (waitUntil ([&] { return lookups() > lookupsNow || ! threadIdExists (newsThread); }))
+                << "instance " << i << " looks up its server or ends its news thread";
+            plugin.destroyInstance();
+        };
 
         for (int i = 0; i < instances; ++i)
-        {
-            const int lookupsBefore = lookups();
-            ASSERT_TRUE (plugin.createInstance());
-            ASSERT_TRUE (waitUntil ([&] { return lookups() > lookupsBefore; })) << "instance " << i << " looks up its server";
-            plugin.destroyInstance();
-        }
+            makeAndDeleteAnInstance (i);
 
-        // With every instance gone, each hanging lookup holds the one thread that waits in
-        // it, which the system keeps until the lookup returns; nothing else is left. (A thread
-        // already joined can still be listed for a moment while the system reaps it.)
+        // With every instance gone, the one hanging lookup holds the one thread that waits in
+        // it and its descriptor, which stay until the lookup returns; nothing else is left. (A
+        // thread already joined can still be listed for a moment while the system reaps it.)
         const int hanging = waiting() - waitingBefore;
-        EXPECT_EQ (hanging, instances);
-        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore + hanging; }))
-            << countThreads() << " threads against " << threadsBefore << " + " << hanging << " hanging lookups: before "
+        EXPECT_EQ (lookups() - lookupsBefore, 1) << "lookups begun";
+        EXPECT_EQ (hanging, 1);
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore + 1; }))
+            << countThreads() << " threads against " << threadsBefore << " + 1 hanging lookup: before "
             << threadsBeforeByName << "; now " << describeThreads();
+        EXPECT_LE (countDescriptors(), descriptorsBefore + 1);
 
-        // The lookups come back at last: then everything is as it was before.
+        // The lookup comes back at last: then everything is as it was before.
         release();
         EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore && countDescriptors() == descriptorsBefore; }))
             << countThreads() << " threads and " << countDescriptors() << " descriptors, against " << threadsBefore
             << " and " << descriptorsBefore << " before; threads before " << threadsBeforeByName << "; now " << describeThreads();
+
+        // And the next instance asks again, and its lookup hangs in turn.
+        const int lookupsAfterRelease = lookups();
+        makeAndDeleteAnInstance (instances);
+        EXPECT_EQ (lookups(), lookupsAfterRelease + 1) << "a lookup is begun once none is left behind";
+        release();
+        EXPECT_TRUE (waitUntil ([&] { return countThreads() == threadsBefore && countDescriptors() == descriptorsBefore; }));
     }
 }
 
@@ -650,76 +915,55 @@ TEST (HostExit, DeletingAnInstanceAndExitingAtOnceNeverCrashes)
     };
 
     constexpr int runsEach = 16;       // per service and format
-    constexpr int atOnce = 4;          // processes running side by side
     constexpr int delayStepUs = 1000;  // how much later each run deletes its instance
-
-    std::vector<std::unique_ptr<DataFolder>> folders;
-
-    for (int i = 0; i < atOnce; ++i)
-    {
-        folders.push_back (std::make_unique<DataFolder> (std::string(), false));
-        ASSERT_TRUE (folders.back()->isValid());
-    }
-
-    std::vector<std::string> failures;
-    int runs = 0;
-    const auto start = Clock::now();
+    std::vector<HostRun> runs;
 
     for (const auto& service : services)
     {
         for (const auto format : { Format::vst2, Format::clap })
         {
-            for (int first = 0; first < runsEach; first += atOnce)
+            for (int run = 0; run < runsEach; ++run)
             {
-                std::vector<std::pair<pid_t, std::string>> children;
+                HostRun host { nameOf (format) + ", " + service.what + ", run " + std::to_string (run),
+                               { format == Format::vst2 ? "vst2" : "clap", pathOf (format), std::to_string (run * delayStepUs) },
+                               service.address, {} };
 
-                for (int slot = 0; slot < atOnce && first + slot < runsEach; ++slot)
-                {
-                    const int run = first + slot;
-                    auto& folder = *folders[(size_t) slot];
-                    folder.setNews (service.address);
-                    folder.removeNewsCache();
+                // Where no lookup can be left to libcurl's resolver thread (named after the
+                // news thread that started it), the news thread must be gone with the instance.
+                if (service.hangingLookup)
+                    host.variables.push_back ("LD_PRELOAD=" + fakeResolverPath);
+                else
+                    host.arguments.push_back ("alone");
 
-                    // Where no lookup can be left to libcurl's resolver thread (named after the
-                    // news thread that started it), the news thread must be gone with the instance.
-                    std::vector<std::string> arguments { exitChildPath, format == Format::vst2 ? "vst2" : "clap",
-                                                         pathOf (format), std::to_string (run * delayStepUs) };
-                    auto variables = folder.environment();
-
-                    if (service.hangingLookup)
-                        variables.push_back ("LD_PRELOAD=" + fakeResolverPath);
-                    else
-                        arguments.push_back ("alone");
-
-                    const auto child = startProcess (arguments, variables);
-                    const auto name = nameOf (format) + ", " + service.what + ", run " + std::to_string (run);
-
-                    if (child > 0)
-                        children.emplace_back (child, name);
-                    else
-                        failures.push_back (name + ": could not be started");
-                }
-
-                for (const auto& [child, name] : children)
-                {
-                    int status = 0;
-                    ++runs;
-
-                    if (waitpid (child, &status, 0) != child)
-                        failures.push_back (name + ": lost");
-                    else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-                        failures.push_back (name + ": " + describeEnd (status)
-                                            + (WIFEXITED (status) && WEXITSTATUS (status) == 3 ? " (a news thread outlived its instance)" : ""));
-                }
+                runs.push_back (host);
             }
         }
     }
 
-    std::cout << runs << " host processes in " << secondsSince (start) << " s" << std::endl;
-    std::string report;
+    const auto failures = runHostProcesses (runs);
+    EXPECT_TRUE (failures.empty()) << describeFailures (failures, runs.size());
+}
 
-    for (const auto& failure : failures)
-        report += "\n  " + failure;
+TEST (HostExit, ExitingWithALiveInstanceWhileItsRequestSetsUpTlsNeverCrashes)
+{
+    // A host that leaves through exit() while an instance is still alive (a scanner that quits
+    // without deleting it, a host leaving on an error path). Its news request has just reached
+    // a loopback TLS server and is setting up the connection inside the TLS library, whose own
+    // clean-up exit() runs too. The moment of the exit moves through the set-up from run to run.
+    TlsServerProcess server;
+    ASSERT_TRUE (server.isRunning());
 
-    EXPECT_TRUE (failures.empty()) << failures.size() << " of " << runs << " processes went wrong:" << report;
+    constexpr int runsEach = 40;      // per format
+    constexpr int delayStepUs = 1000;  // how much later after the connection each run exits
+    std::vector<HostRun> runs;
+
+    for (const auto format : { Format::vst2, Format::clap })
+        for (int run = 0; run < runsEach; ++run)
+            runs.push_back ({ nameOf (format) + ", run " + std::to_string (run),
+                              { format == Format::vst2 ? "vst2" : "clap", pathOf (format), std::to_string (run * delayStepUs),
+                                "live", std::to_string (server.getPort()) },
+                              server.address(), {} });
+
+    const auto failures = runHostProcesses (runs);
+    EXPECT_TRUE (failures.empty()) << describeFailures (failures, runs.size());
 }
