@@ -83,6 +83,15 @@ ClapGuiBridge* ClapJuceWrapper::getGui() const noexcept
     return initialised.load() ? gui.get() : nullptr;
 }
 
+bool ClapJuceWrapper::isMainThread() const noexcept
+{
+    if (auto* check = hostThreadCheck.load(); check != nullptr && check->isMainThread != nullptr)
+        return check->isMainThread (&host);
+
+    const auto known = mainThread.load();
+    return known == std::thread::id() || known == std::this_thread::get_id();
+}
+
 template <typename Extension>
 const Extension* ClapJuceWrapper::hostExtension (const char* id) const noexcept
 {
@@ -101,7 +110,17 @@ void ClapJuceWrapper::requestMainThreadCallback() const
 //==============================================================================
 bool ClapJuceWrapper::init()
 {
-    if (initialised.load() || processor != nullptr)
+    // The first init names the main thread: the host's thread-check where it offers one
+    // (a host may ask it from any thread), else the calling thread itself.
+    if (mainThread.load() == std::thread::id())
+    {
+        hostThreadCheck.store (hostExtension<HostThreadCheck> (extThreadCheck));
+
+        if (isMainThread())
+            mainThread.store (std::this_thread::get_id());
+    }
+
+    if (! isMainThread() || initialised.load() || processor != nullptr)
         return false;
 
     // The host's main thread becomes JUCE's message thread for as long as this

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace zarvex::test::clap
@@ -150,6 +152,93 @@ namespace
         std::atomic<int> blocks { 0 };
         std::thread thread;
     };
+
+    /** The host's side of the X11 session of a test: its own connection with the
+        counting error handler, and a mapped top-level window to embed into. */
+    struct HostWindow
+    {
+        explicit HostWindow (int width = 1200, int height = 400)
+        {
+            previousHandler = XSetErrorHandler (countXError);
+            display = XOpenDisplay (nullptr);
+
+            if (display == nullptr)
+                return;
+
+            const auto screen = DefaultScreen (display);
+            window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height, 0,
+                                          BlackPixel (display, screen), BlackPixel (display, screen));
+            XSelectInput (display, window, SubstructureNotifyMask);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+
+        ~HostWindow()
+        {
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, window);
+                XCloseDisplay (display);
+            }
+
+            XSetErrorHandler (previousHandler);
+        }
+
+        /** The window as the gui extension takes it. */
+        abi::Window forPlugin() const
+        {
+            abi::Window w { "x11", {} };
+            w.x11 = window;
+            return w;
+        }
+
+        Display* display = nullptr;
+        Window window = 0;
+        XErrorHandler previousHandler = nullptr;
+    };
+
+    /** Ends the program when its scope is not left within the bound: threads that
+        deadlock fail the test instead of hanging it. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (std::chrono::seconds bound)
+            : thread ([this, bound]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+
+                if (! left.wait_for (lock, bound, [this] { return scopeLeft; }))
+                {
+                    std::fprintf (stderr, "still running after %d s: the threads are stuck\n", (int) bound.count());
+                    std::abort();
+                }
+            })
+        {
+        }
+
+        ~Watchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                scopeLeft = true;
+            }
+
+            left.notify_all();
+            thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable left;
+        bool scopeLeft = false;
+        std::thread thread;
+    };
+
+    bool hasDisplay()
+    {
+        const char* displayName = std::getenv ("DISPLAY");
+        return displayName != nullptr && *displayName != '\0';
+    }
 
     struct ScaleCase
     {
@@ -365,5 +454,75 @@ TEST (ClapGui, EmbedsTheEditorIntoTheHostWindow)
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
     XSetErrorHandler (previousHandler);
+}
+} // namespace zarvex::test::clap
+
+namespace zarvex::test::clap
+{
+TEST (ClapGui, EditorCallsFromAHostThreadAreRefusedWhileTheMainThreadServesTheLoop)
+{
+    // A host thread opens and closes the editor while the main thread serves the
+    // plug-in's timers and descriptors. The window belongs to the main thread: every
+    // one of those calls is refused, and nothing is made, painted or freed meanwhile.
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    HostWindow host (2100, 700);
+    ASSERT_NE (host.display, nullptr);
+
+    {
+        TestHost testHost;
+        Instance instance (testHost);
+        const auto* gui = instance.gui;
+        const auto* plugin = instance.plugin;
+        ASSERT_NE (gui, nullptr);
+        const auto window = host.forPlugin();
+
+        std::atomic<bool> finished { false };
+        std::atomic<int> served { 0 };
+        const Watchdog watchdog (std::chrono::seconds (120));
+
+        std::thread hostThread ([&]
+        {
+            for (int cycle = 0; cycle < 40; ++cycle)
+            {
+                served += gui->create (plugin, "x11", false) ? 1 : 0;
+                served += gui->setParent (plugin, &window) ? 1 : 0;
+                served += gui->show (plugin) ? 1 : 0;
+                served += gui->setSize (plugin, 1500, 495) ? 1 : 0;
+                served += gui->hide (plugin) ? 1 : 0;
+                gui->destroy (plugin);
+            }
+
+            finished = true;
+        });
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+        while (! finished.load() && std::chrono::steady_clock::now() < deadline)
+        {
+            testHost.pumpMainThread (plugin);
+
+            while (XPending (host.display) > 0)
+            {
+                XEvent event {};
+                XNextEvent (host.display, &event);
+            }
+
+            pollfd fd { ConnectionNumber (host.display), POLLIN, 0 };
+            poll (&fd, 1, 2);
+        }
+
+        hostThread.join();
+        EXPECT_EQ (served.load(), 0) << "editor calls carried out on a host thread";
+
+        // The main thread still opens it.
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+        ASSERT_TRUE (gui->setParent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+        const Window child = waitForMappedChild (host.display, testHost, plugin, host.window);
+        EXPECT_NE (child, 0u) << "the panel appears inside the host window";
+        gui->destroy (plugin);
+    }
 }
 } // namespace zarvex::test::clap
