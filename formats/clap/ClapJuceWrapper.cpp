@@ -148,7 +148,6 @@ bool ClapJuceWrapper::init()
         return false;
 
     audio = std::make_unique<ClapAudioProcessing> (*processor, *parameters);
-    gui = std::make_unique<ClapGuiBridge> (*processor, host, hostGui);
 
     if (hostTimers != nullptr && hostTimers->registerTimer != nullptr)
     {
@@ -164,6 +163,13 @@ bool ClapJuceWrapper::init()
 
     if (hostFds != nullptr && hostFds->registerFd != nullptr && hostFds->unregisterFd != nullptr)
         fdBridge = std::make_unique<HostFdBridge> (host, *hostFds, [this] { requestMainThreadCallback(); });
+
+    // JUCE's messages, timers and window events run only in the time the host lends
+    // through its timer or its descriptor callbacks; without either, an editor would
+    // show but never answer.
+    const bool messageLoopRuns = timerId != invalidId || fdBridge != nullptr;
+    editorOffered.store (messageLoopRuns);
+    gui = std::make_unique<ClapGuiBridge> (*processor, host, hostGui, messageLoopRuns);
 
     latencyPolicy = std::make_unique<ClapLatencyPolicy> (processor->getLatencySamples());
     processor->addListener (this);

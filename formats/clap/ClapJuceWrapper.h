@@ -91,8 +91,11 @@ public:
     /** The plug-in functions every instance hands to the host (desc and data left empty). */
     static Plugin makePluginCalls() noexcept;
 
-    /** The extension table of that id, or null. The tables are the same for all instances. */
-    static const void* getExtension (const char* id) noexcept;
+    /** The extension table of that id, or null. The tables are the same for all
+        instances, but an instance whose host lends it no main-thread time (neither
+        timers nor descriptors) offers no editor: JUCE's message loop would never run
+        in it, and a panel without it ignores every click. */
+    const void* getExtension (const char* id) const noexcept;
 
 private:
     // juce::AudioProcessorListener
@@ -123,6 +126,7 @@ private:
     std::atomic<const HostThreadCheck*> hostThreadCheck { nullptr }; // fetched by the first init
 
     std::atomic<std::thread::id> mainThread {};          // the thread that called init, once known
+    std::atomic<bool> editorOffered { true };             // false once init finds no message loop for it
 
     Id timerId = invalidId;                              // the 20 ms message timer
     std::unique_ptr<HostFdBridge> fdBridge;              // JUCE descriptors in the host's reactor

@@ -316,14 +316,14 @@ namespace
     };
 } // namespace
 
-const void* ClapJuceWrapper::getExtension (const char* id) noexcept
+const void* ClapJuceWrapper::getExtension (const char* id) const noexcept
 {
     if (id == nullptr)
         return nullptr;
 
     for (const auto& extension : extensions)
         if (std::strcmp (extension.id, id) == 0)
-            return extension.calls;
+            return extension.calls == &guiCalls && ! editorOffered.load() ? nullptr : extension.calls;
 
     return nullptr;
 }
@@ -371,7 +371,7 @@ Plugin ClapJuceWrapper::makePluginCalls() noexcept
 
     // get_extension: any thread
     calls.getExtension = [] (const Plugin* p, const char* id)
-    { return withWrapper (p, (const void*) nullptr, [&] (auto&) { return ClapJuceWrapper::getExtension (id); }); };
+    { return withWrapper (p, (const void*) nullptr, [&] (auto& w) { return w.getExtension (id); }); };
 
     // on_main_thread: main thread
     calls.onMainThread = [] (const Plugin* p)

@@ -525,4 +525,67 @@ TEST (ClapGui, EditorCallsFromAHostThreadAreRefusedWhileTheMainThreadServesTheLo
         gui->destroy (plugin);
     }
 }
+
+//==============================================================================
+namespace
+{
+    struct LoopCase
+    {
+        const char* name;
+        bool timers, fds;      // what the host offers
+        bool editorOffered;    // an editor is offered to it
+    };
+
+    void PrintTo (const LoopCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClapGuiOffer : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P (ClapGuiOffer, OnlyAHostThatLendsTheMainThreadTimeIsOfferedTheEditor)
+{
+    // Without timers or descriptors JUCE's loop never runs: such a panel would show but
+    // ignore every click.
+    const auto& c = GetParam();
+    TestHost host;
+    host.offersTimers = c.timers;
+    host.offersFds = c.fds;
+    Instance instance (host, false);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* earlyGui = instance.gui; // as a host that asked before init holds it
+    ASSERT_NE (earlyGui, nullptr);
+    ASSERT_TRUE (instance.plugin->init (instance.plugin));
+
+    const auto* gui = static_cast<const abi::PluginGui*> (instance.plugin->getExtension (instance.plugin, abi::extGui));
+    EXPECT_EQ (gui != nullptr, c.editorOffered);
+    EXPECT_EQ (earlyGui->isApiSupported (instance.plugin, "x11", false), c.editorOffered);
+    const char* api = nullptr;
+    bool floating = true;
+    EXPECT_EQ (earlyGui->getPreferredApi (instance.plugin, &api, &floating), c.editorOffered);
+
+    if (! c.editorOffered)
+    {
+        EXPECT_FALSE (earlyGui->create (instance.plugin, "x11", false));
+        return;
+    }
+
+    if (! hasDisplay())
+        return;
+
+    // Where it is offered, it opens.
+    HostWindow window;
+    ASSERT_NE (window.display, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+    const auto parent = window.forPlugin();
+    ASSERT_TRUE (gui->setParent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    EXPECT_NE (waitForMappedChild (window.display, host, instance.plugin, window.window), 0u);
+    gui->destroy (instance.plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapGuiOffers, ClapGuiOffer,
+                          ::testing::Values (LoopCase { "timersAndDescriptors", true, true, true },
+                                             LoopCase { "timersOnly", true, false, true },
+                                             LoopCase { "descriptorsOnly", false, true, true },
+                                             LoopCase { "neither", false, false, false }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace zarvex::test::clap

@@ -169,8 +169,8 @@ const void* TestHost::getExtension (const abi::Host* asker, const char* extensio
     if (name == abi::extParams) return &params;
     if (name == abi::extLatency) return &latency;
     if (name == abi::extState) return &state;
-    if (name == abi::extTimerSupport) return &timers;
-    if (name == abi::extPosixFdSupport) return &fds;
+    if (name == abi::extTimerSupport) return me.offersTimers ? &timers : nullptr;
+    if (name == abi::extPosixFdSupport) return me.offersFds ? &fds : nullptr;
     if (name == abi::extThreadCheck) return me.offersThreadCheck ? &threadCheck : nullptr;
     if (name == abi::extGui) return &gui;
     return nullptr;

@@ -41,6 +41,8 @@ public:
     void pumpMainThread (const abi::Plugin* plugin);
 
     // The extensions the host offers; set before the plug-in's init.
+    bool offersTimers = true;      // timer-support
+    bool offersFds = true;         // posix-fd-support
     bool offersThreadCheck = false; // thread-check, naming the thread that made the host
     std::thread::id mainThread = std::this_thread::get_id();
 
