@@ -154,6 +154,11 @@ bool ClapGuiBridge::setParent (const Window* window)
         || std::strcmp (window->api, windowApiX11) != 0 || window->x11 == 0)
         return false;
 
+    // A parent the host has already destroyed would take the editor with it and answer
+    // every request of JUCE's with an error in the host's handler.
+    if (! isExistingWindow (window->x11))
+        return false;
+
     editorHost->attachToHostWindow (window->x11);
     flushWindowSystem();
     return editorHost->isOnDesktop();

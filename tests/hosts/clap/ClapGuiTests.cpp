@@ -22,13 +22,18 @@ namespace zarvex::test::clap
 {
 namespace
 {
-    int xErrors = 0; // errors any connection of this process received
+    int xErrors = 0;          // errors any connection of this process received
+    int xBadWindowErrors = 0; // of those, about windows that do not exist
 
     // Like every host with X11 windows, the test keeps X errors from ending the
     // process: Xlib's default handler exits, and the handler is one per process.
     int countXError (Display*, XErrorEvent* event)
     {
         ++xErrors;
+
+        if (event->error_code == BadWindow)
+            ++xBadWindowErrors;
+
         std::fprintf (stderr, "X error %d for request %d.%d\n", (int) event->error_code, (int) event->request_code, (int) event->minor_code);
         return 0;
     }
@@ -522,6 +527,50 @@ TEST (ClapGui, EditorCallsFromAHostThreadAreRefusedWhileTheMainThreadServesTheLo
         ASSERT_TRUE (gui->show (plugin));
         const Window child = waitForMappedChild (host.display, testHost, plugin, host.window);
         EXPECT_NE (child, 0u) << "the panel appears inside the host window";
+        gui->destroy (plugin);
+    }
+}
+
+TEST (ClapGui, SetParentRefusesAWindowTheHostHasDestroyed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    HostWindow host;
+    ASSERT_NE (host.display, nullptr);
+
+    // A window the host made and destroyed again before handing it over.
+    const auto screen = DefaultScreen (host.display);
+    const Window gone = XCreateSimpleWindow (host.display, host.window, 0, 0, 1000, 330, 0,
+                                             BlackPixel (host.display, screen), BlackPixel (host.display, screen));
+    XDestroyWindow (host.display, gone);
+    XSync (host.display, False);
+    const int errorsBefore = xBadWindowErrors;
+
+    {
+        TestHost testHost;
+        Instance instance (testHost);
+        const auto* gui = instance.gui;
+        const auto* plugin = instance.plugin;
+        ASSERT_NE (gui, nullptr);
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+
+        abi::Window destroyed { "x11", {} };
+        destroyed.x11 = gone;
+        EXPECT_FALSE (gui->setParent (plugin, &destroyed));
+
+        // The editor still embeds into a window that exists. By the time it is mapped
+        // there, whatever the plug-in sent before has been answered, errors included.
+        const auto window = host.forPlugin();
+        ASSERT_TRUE (gui->setParent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+        EXPECT_NE (waitForMappedChild (host.display, testHost, plugin, host.window), 0u);
+        testHost.pumpMainThread (plugin);
+        XSync (host.display, False);
+
+        EXPECT_EQ (xBadWindowErrors, errorsBefore) << "X errors about the window reached the host's handler";
+        const auto current = XSetErrorHandler (countXError);
+        EXPECT_EQ (current, &countXError) << "the host's error handler was not given back";
         gui->destroy (plugin);
     }
 }
