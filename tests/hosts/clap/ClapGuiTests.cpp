@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zarvex::test::clap
 {
@@ -574,6 +575,75 @@ TEST (ClapGui, SetParentRefusesAWindowTheHostHasDestroyed)
         gui->destroy (plugin);
     }
 }
+
+//==============================================================================
+namespace
+{
+    struct SizeCase
+    {
+        const char* name;                      // readable case name
+        std::uint32_t width, height;           // what the host proposes
+        std::uint32_t takenWidth, takenHeight; // the size the editor takes for it
+    };
+
+    void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClapGuiSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P (ClapGuiSize, AdjustAnswersOneScaleThatItKeepsAndSetSizeTakesExactly)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    const auto* gui = instance.gui;
+    const auto* plugin = instance.plugin;
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+
+    std::uint32_t w = c.width, h = c.height;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_EQ (w, c.takenWidth);
+    EXPECT_EQ (h, c.takenHeight);
+
+    // Hosts that adjust until the answer stands still get it at once.
+    std::uint32_t again = w, againHeight = h;
+    ASSERT_TRUE (gui->adjustSize (plugin, &again, &againHeight));
+    EXPECT_EQ (again, w);
+    EXPECT_EQ (againHeight, h);
+
+    // The adjusted size is taken exactly, and the proposal itself gives the same.
+    for (const auto& [setWidth, setHeight] : { std::pair { w, h }, std::pair { c.width, c.height } })
+    {
+        SCOPED_TRACE ("set_size " + std::to_string (setWidth) + " x " + std::to_string (setHeight));
+        EXPECT_TRUE (gui->setSize (plugin, setWidth, setHeight));
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+        EXPECT_EQ (width, c.takenWidth);
+        EXPECT_EQ (height, c.takenHeight);
+    }
+
+    gui->destroy (plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapGuiSizes, ClapGuiSize,
+                          ::testing::Values (SizeCase { "baseSize", 1000, 330, 1000, 330 },
+                                             SizeCase { "justUnderTheLargest", 1999, 659, 1998, 659 },
+                                             SizeCase { "largest", 2000, 660, 2000, 660 },
+                                             SizeCase { "beyondTheLargest", 2001, 661, 2000, 660 },
+                                             SizeCase { "smallest", 500, 165, 500, 165 },
+                                             SizeCase { "justUnderTheSmallest", 499, 164, 500, 165 },
+                                             SizeCase { "justOverTheSmallest", 501, 166, 501, 165 },
+                                             SizeCase { "tiny", 1, 1, 500, 165 },
+                                             SizeCase { "huge", 4294967295u, 4294967295u, 2000, 660 },
+                                             SizeCase { "wideAndLow", 3000, 400, 1214, 400 },
+                                             SizeCase { "narrowAndTall", 800, 2000, 800, 264 },
+                                             SizeCase { "optionsThreeQuarters", 750, 247, 750, 247 },
+                                             SizeCase { "optionsOneAndAQuarter", 1250, 412, 1250, 412 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 namespace
