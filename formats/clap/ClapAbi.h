@@ -552,6 +552,18 @@ struct HostPosixFdSupport
 };
 
 //==============================================================================
+// Extension: which thread the host calls from
+
+inline constexpr const char* extThreadCheck = "clap.thread-check";
+
+/** clap_host_thread_check: both may be asked from any thread. */
+struct HostThreadCheck
+{
+    bool (*isMainThread) (const Host* host);
+    bool (*isAudioThread) (const Host* host);
+};
+
+//==============================================================================
 // Extension: editor window
 
 inline constexpr const char* extGui = "clap.gui";
@@ -824,6 +836,10 @@ static_assert (sizeof (HostPosixFdSupport) == 24);
 ZARVEX_CLAP_AT (HostPosixFdSupport, registerFd, 0);
 ZARVEX_CLAP_AT (HostPosixFdSupport, modifyFd, 8);
 ZARVEX_CLAP_AT (HostPosixFdSupport, unregisterFd, 16);
+
+static_assert (sizeof (HostThreadCheck) == 16);
+ZARVEX_CLAP_AT (HostThreadCheck, isMainThread, 0);
+ZARVEX_CLAP_AT (HostThreadCheck, isAudioThread, 8);
 
 static_assert (sizeof (Window) == 16);
 ZARVEX_CLAP_AT (Window, api, 0);

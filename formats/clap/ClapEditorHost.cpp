@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/clap/ClapEditorHost.h"
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 namespace zarvex::clap
 {
 ClapEditorHost::ClapEditorHost (juce::AudioProcessor& p, std::function<void (int, int)> onResized)
@@ -41,10 +45,75 @@ juce::ComponentBoundsConstrainer* ClapEditorHost::getEditorConstrainer() const n
     return editor != nullptr ? editor->getConstrainer() : nullptr;
 }
 
+namespace
+{
+    /** x rounded to the nearest integer, halves down, for x = numerator / denominator
+        (both positive). */
+    std::uint64_t roundHalfDown (std::uint64_t numerator, std::uint64_t denominator) noexcept
+    {
+        return (2 * numerator + denominator - 1) / (2 * denominator);
+    }
+
+    /** For an editor that scales one layout as a whole, keeping its proportions between
+        a smallest and a largest size: the largest of its sizes that fits into width x
+        height, the smallest when none does, the largest when all do. None when the
+        constrainer describes no such editor.
+
+        The editor's sizes are its largest size times one scale t, each side rounded
+        (halves down), for t from smallest / largest to 1. The scale is the one that
+        fills the given size to the far edge of its last pixel (width + 1/2 wide, the
+        same for the height), whichever side is tighter. So both sides come from one
+        scale; a size answered here is answered with itself, and taken exactly, so a
+        host that sizes the window until the answer stands still moves it once; and the
+        sizes the editor sets itself at round scales (1250 x 412 at 1.25) are answers
+        too. The arithmetic is exact: no quotient rounded in floating point can push a
+        side one pixel off. */
+    std::optional<juce::Rectangle<int>> proportionalSize (const juce::ComponentBoundsConstrainer& constrainer,
+                                                          int width, int height)
+    {
+        constexpr int largestSide = 1 << 20;
+        const std::int64_t maxW = constrainer.getMaximumWidth(), maxH = constrainer.getMaximumHeight();
+        const std::int64_t minW = constrainer.getMinimumWidth();
+        const double ratio = constrainer.getFixedAspectRatio();
+
+        if (ratio <= 0.0 || minW <= 0 || minW > maxW || maxW > largestSide || maxH <= 0 || maxH > largestSide
+            || std::abs ((double) maxW - ratio * (double) maxH) > 1.0)
+            return std::nullopt;
+
+        const std::uint64_t w = (std::uint64_t) juce::jmax (0, width), h = (std::uint64_t) juce::jmax (0, height);
+
+        // t = numerator / denominator: the smaller of the two sides' scales.
+        std::uint64_t numerator = 2 * w + 1, denominator = 2 * (std::uint64_t) maxW;
+
+        if ((2 * h + 1) * (std::uint64_t) maxW < numerator * (std::uint64_t) maxH)
+        {
+            numerator = 2 * h + 1;
+            denominator = 2 * (std::uint64_t) maxH;
+        }
+
+        if (numerator >= denominator)
+        {
+            numerator = denominator = 1;
+        }
+        else if (numerator * (std::uint64_t) maxW < (std::uint64_t) minW * denominator)
+        {
+            numerator = (std::uint64_t) minW;
+            denominator = (std::uint64_t) maxW;
+        }
+
+        return juce::Rectangle<int> ((int) roundHalfDown ((std::uint64_t) maxW * numerator, denominator),
+                                     (int) roundHalfDown ((std::uint64_t) maxH * numerator, denominator));
+    }
+} // namespace
+
 juce::Rectangle<int> ClapEditorHost::constrainSize (int width, int height) const
 {
     if (editor == nullptr)
         return {};
+
+    if (auto* constrainer = editor->getConstrainer())
+        if (const auto size = proportionalSize (*constrainer, width, height))
+            return *size;
 
     juce::Rectangle<int> bounds (0, 0, juce::jmax (1, width), juce::jmax (1, height));
 

@@ -31,7 +31,9 @@ public:
     /** The editor's constrainer, or null when it has none. */
     juce::ComponentBoundsConstrainer* getEditorConstrainer() const noexcept;
 
-    /** The nearest logical size the editor accepts. */
+    /** The logical size the editor takes for a host's width x height: for an editor
+        that scales as a whole with fixed proportions, the largest of its sizes that
+        fits (within its limits); for others, what its constrainer makes of it. */
     juce::Rectangle<int> constrainSize (int width, int height) const;
 
     /** Sizes the editor (within its limits) and this component to follow it. */

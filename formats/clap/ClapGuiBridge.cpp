@@ -14,8 +14,8 @@ namespace
     constexpr double largestHostSize = 1 << 20; // host sizes beyond this are taken as this
 } // namespace
 
-ClapGuiBridge::ClapGuiBridge (juce::AudioProcessor& p, const Host& h, const HostGui* g)
-    : processor (p), host (h), hostGui (g)
+ClapGuiBridge::ClapGuiBridge (juce::AudioProcessor& p, const Host& h, const HostGui* g, bool loopRuns)
+    : processor (p), host (h), hostGui (g), messageLoopRuns (loopRuns)
 {
 }
 
@@ -26,12 +26,12 @@ ClapGuiBridge::~ClapGuiBridge()
 
 bool ClapGuiBridge::isApiSupported (const char* api, bool isFloating) const
 {
-    return processor.hasEditor() && api != nullptr && ! isFloating && std::strcmp (api, windowApiX11) == 0;
+    return messageLoopRuns && processor.hasEditor() && api != nullptr && ! isFloating && std::strcmp (api, windowApiX11) == 0;
 }
 
 bool ClapGuiBridge::getPreferredApi (const char** api, bool* isFloating) const
 {
-    if (! processor.hasEditor() || api == nullptr || isFloating == nullptr)
+    if (! messageLoopRuns || ! processor.hasEditor() || api == nullptr || isFloating == nullptr)
         return false;
 
     *api = windowApiX11;
@@ -152,6 +152,11 @@ bool ClapGuiBridge::setParent (const Window* window)
 {
     if (editorHost == nullptr || window == nullptr || window->api == nullptr
         || std::strcmp (window->api, windowApiX11) != 0 || window->x11 == 0)
+        return false;
+
+    // A parent the host has already destroyed would take the editor with it and answer
+    // every request of JUCE's with an error in the host's handler.
+    if (! isExistingWindow (window->x11))
         return false;
 
     editorHost->attachToHostWindow (window->x11);

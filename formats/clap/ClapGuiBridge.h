@@ -17,7 +17,9 @@ class ClapEditorHost;
 class ClapGuiBridge
 {
 public:
-    ClapGuiBridge (juce::AudioProcessor& processor, const Host& host, const HostGui* hostGui);
+    /** messageLoopRuns: the host lends JUCE main-thread time (timers or descriptors);
+        without it no editor is offered, as it would never answer. */
+    ClapGuiBridge (juce::AudioProcessor& processor, const Host& host, const HostGui* hostGui, bool messageLoopRuns);
     ~ClapGuiBridge();
 
     bool isApiSupported (const char* api, bool isFloating) const;
@@ -38,6 +40,7 @@ private:
     juce::AudioProcessor& processor;                     // makes the editor
     const Host& host;                                    // the host, valid until destroy
     const HostGui* hostGui;                              // its editor interface, or null
+    const bool messageLoopRuns;                          // JUCE's messages and events get dispatched
     std::unique_ptr<ClapEditorHost> editorHost;          // exists between create and destroy
 
     JUCE_DECLARE_NON_COPYABLE (ClapGuiBridge)

@@ -83,6 +83,15 @@ ClapGuiBridge* ClapJuceWrapper::getGui() const noexcept
     return initialised.load() ? gui.get() : nullptr;
 }
 
+bool ClapJuceWrapper::isMainThread() const noexcept
+{
+    if (auto* check = hostThreadCheck.load(); check != nullptr && check->isMainThread != nullptr)
+        return check->isMainThread (&host);
+
+    const auto known = mainThread.load();
+    return known == std::thread::id() || known == std::this_thread::get_id();
+}
+
 template <typename Extension>
 const Extension* ClapJuceWrapper::hostExtension (const char* id) const noexcept
 {
@@ -101,7 +110,17 @@ void ClapJuceWrapper::requestMainThreadCallback() const
 //==============================================================================
 bool ClapJuceWrapper::init()
 {
-    if (initialised.load() || processor != nullptr)
+    // The first init names the main thread: the host's thread-check where it offers one
+    // (a host may ask it from any thread), else the calling thread itself.
+    if (mainThread.load() == std::thread::id())
+    {
+        hostThreadCheck.store (hostExtension<HostThreadCheck> (extThreadCheck));
+
+        if (isMainThread())
+            mainThread.store (std::this_thread::get_id());
+    }
+
+    if (! isMainThread() || initialised.load() || processor != nullptr)
         return false;
 
     // The host's main thread becomes JUCE's message thread for as long as this
@@ -129,7 +148,6 @@ bool ClapJuceWrapper::init()
         return false;
 
     audio = std::make_unique<ClapAudioProcessing> (*processor, *parameters);
-    gui = std::make_unique<ClapGuiBridge> (*processor, host, hostGui);
 
     if (hostTimers != nullptr && hostTimers->registerTimer != nullptr)
     {
@@ -145,6 +163,13 @@ bool ClapJuceWrapper::init()
 
     if (hostFds != nullptr && hostFds->registerFd != nullptr && hostFds->unregisterFd != nullptr)
         fdBridge = std::make_unique<HostFdBridge> (host, *hostFds, [this] { requestMainThreadCallback(); });
+
+    // JUCE's messages, timers and window events run only in the time the host lends
+    // through its timer or its descriptor callbacks; without either, an editor would
+    // show but never answer.
+    const bool messageLoopRuns = timerId != invalidId || fdBridge != nullptr;
+    editorOffered.store (messageLoopRuns);
+    gui = std::make_unique<ClapGuiBridge> (*processor, host, hostGui, messageLoopRuns);
 
     latencyPolicy = std::make_unique<ClapLatencyPolicy> (processor->getLatencySamples());
     processor->addListener (this);

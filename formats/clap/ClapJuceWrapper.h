@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace zarvex::clap
 {
@@ -26,10 +27,14 @@ class HostFdBridge;
 
     Threads, as the host must keep them:
     - main thread: init, destroy, activate, deactivate, every extension except the ones
-      below, on_main_thread, timers and descriptors; it is JUCE's message thread.
+      below, on_main_thread, timers and descriptors; it is JUCE's message thread. The
+      host names it through its thread-check extension where it offers one; otherwise it
+      is the thread that called init. A main-thread call from any other thread is
+      refused, in every build: JUCE's windows, timers and messages belong to one thread.
     - audio thread: start/stop processing, reset, process, and params flush while
       active. Nothing here allocates or waits on it: the processor runs under a try-lock
       of its callback lock, and changes for the host go through atomic flags.
+    - any thread: get_extension and the tail.
 
     Every entry point checks its arguments and the instance's state and refuses what
     it cannot serve (false, null, zero or a process error) without changing anything. */
@@ -38,6 +43,14 @@ class ClapJuceWrapper final : private juce::AudioProcessorListener
 public:
     ClapJuceWrapper (const Host& host, const PluginDescriptor& descriptor);
     ~ClapJuceWrapper() override;
+
+    /** Whether the calling thread is the host's main thread: the host's thread-check
+        says so where the host offers one, else it is the thread that called init.
+        Before init, any thread may be. Any thread may ask. */
+    bool isMainThread() const noexcept;
+
+    /** Between activate and deactivate. */
+    bool isActive() const noexcept { return active.load(); }
 
     /** The CLAP face of this instance, handed to the host. */
     const Plugin* getClapPlugin() const noexcept { return &clapPlugin; }
@@ -78,8 +91,11 @@ public:
     /** The plug-in functions every instance hands to the host (desc and data left empty). */
     static Plugin makePluginCalls() noexcept;
 
-    /** The extension table of that id, or null. The tables are the same for all instances. */
-    static const void* getExtension (const char* id) noexcept;
+    /** The extension table of that id, or null. The tables are the same for all
+        instances, but an instance whose host lends it no main-thread time (neither
+        timers nor descriptors) offers no editor: JUCE's message loop would never run
+        in it, and a panel without it ignores every click. */
+    const void* getExtension (const char* id) const noexcept;
 
 private:
     // juce::AudioProcessorListener
@@ -107,6 +123,10 @@ private:
     const HostGui* hostGui = nullptr;
     const HostTimerSupport* hostTimers = nullptr;
     const HostPosixFdSupport* hostFds = nullptr;
+    std::atomic<const HostThreadCheck*> hostThreadCheck { nullptr }; // fetched by the first init
+
+    std::atomic<std::thread::id> mainThread {};          // the thread that called init, once known
+    std::atomic<bool> editorOffered { true };             // false once init finds no message loop for it
 
     Id timerId = invalidId;                              // the 20 ms message timer
     std::unique_ptr<HostFdBridge> fdBridge;              // JUCE descriptors in the host's reactor

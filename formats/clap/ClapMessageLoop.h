@@ -23,6 +23,11 @@ void flushWindowSystem();
 /** True when an X11 display can be opened, so that an editor window can exist. */
 bool isWindowSystemAvailable();
 
+/** True when the X11 window exists on JUCE's display. Asking about a window that is
+    gone raises an X error; it is caught here and reaches no error handler of the host.
+    Main thread. */
+bool isExistingWindow (unsigned long x11Window);
+
 /** Hands JUCE's file descriptors (the message queue's socket, the X11 connection) to the
     host's main-thread reactor, so their callbacks run as soon as data arrives rather
     than at the next timer tick.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 namespace zarvex::clap
 {
@@ -19,6 +18,37 @@ namespace
     thread_local bool insideAudioCall = false;    // on the audio thread inside process or flush
 
     constexpr std::size_t longestHostText = 1024; // longer texts from the host are refused
+
+    /** The word that keeps what one parameter owes the host, from the low bits up:
+         0-15  per slot: the mark there is a gesture end (else a begin)
+        16-31  per slot: the value changed before that mark (after the mark before it)
+        32-35  the slot of the first pending mark; the others follow it, wrapping round
+        40-44  how many marks are pending, 0 to 16
+        48     the value changed after the last pending mark (with none: since the last send)
+        49     a begin found no room; its end is dropped too, the values between stay
+               plain values
+        Producers only add marks after the last one and set value bits; the one consumer
+        (whoever sends to the host) only takes marks from the front. */
+    namespace marks
+    {
+        constexpr unsigned capacity = 16;
+        constexpr std::uint64_t allValuesBefore = 0xffffull << 16;
+        constexpr std::uint64_t valueAfter = 1ull << 48;
+        constexpr std::uint64_t beginDropped = 1ull << 49;
+
+        constexpr std::uint64_t isEnd (unsigned slot) noexcept { return 1ull << slot; }
+        constexpr std::uint64_t valueBefore (unsigned slot) noexcept { return 1ull << (16 + slot); }
+        constexpr unsigned first (std::uint64_t word) noexcept { return (unsigned) (word >> 32) & 15u; }
+        constexpr unsigned count (std::uint64_t word) noexcept { return (unsigned) (word >> 40) & 31u; }
+        constexpr unsigned slot (std::uint64_t word, unsigned position) noexcept { return (first (word) + position) % capacity; }
+        constexpr bool owesHost (std::uint64_t word) noexcept { return count (word) > 0 || (word & valueAfter) != 0; }
+
+        constexpr std::uint64_t withFirstAndCount (std::uint64_t word, unsigned newFirst, unsigned newCount) noexcept
+        {
+            return (word & ~((15ull << 32) | (31ull << 40))) | ((std::uint64_t) (newFirst % capacity) << 32)
+                   | ((std::uint64_t) newCount << 40);
+        }
+    } // namespace marks
 } // namespace
 
 //==============================================================================
@@ -84,14 +114,12 @@ ClapParameterBridge::ClapParameterBridge (juce::AudioProcessor& p, const Host& h
         entries.push_back (entry);
     }
 
-    pendingForHost = std::make_unique<std::atomic<std::uint32_t>[]> (entries.size());
+    static_assert (PendingForHost::markCapacity == marks::capacity);
+    pendingForHost = std::make_unique<PendingForHost[]> (entries.size());
     pendingFromHost = std::make_unique<std::atomic<bool>[]> (entries.size());
 
     for (size_t i = 0; i < entries.size(); ++i)
-    {
-        pendingForHost[i].store (0);
         pendingFromHost[i].store (false);
-    }
 
     gestureOpen.assign (entries.size(), false);
 }
@@ -275,7 +303,7 @@ void ClapParameterBridge::onMainThread()
 void ClapParameterBridge::valuesRestoredByHost()
 {
     for (size_t i = 0; i < entries.size(); ++i)
-        pendingForHost[i].fetch_and (~pendingValue);
+        pendingForHost[i].marks.fetch_and (~(marks::valueAfter | marks::allValuesBefore));
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, paramRescanValues);
@@ -283,20 +311,78 @@ void ClapParameterBridge::valuesRestoredByHost()
 
 //==============================================================================
 // Parameter changes made by the plug-in (editor, presets, randomizer) travel to the
-// host as per-parameter flags: any thread sets them without waiting, and the audio
-// thread (process) or the flush caller turns them into events.
+// host through one word per parameter: any thread adds to it without waiting, and the
+// audio thread (process) or the flush caller turns it into events. Gestures keep their
+// order: a knob let go and grabbed again before the host's next flush reaches it as two
+// gestures, each with its value.
 
-void ClapParameterBridge::queueForHost (int index, std::uint32_t bits)
+bool ClapParameterBridge::isChangeForHost (int index) const noexcept
 {
-    if (applyingHostChange || restoringHostState.load() || index < 0 || (size_t) index >= entries.size())
-        return;
+    return ! applyingHostChange && ! restoringHostState.load() && index >= 0 && (size_t) index < entries.size();
+}
 
-    pendingForHost[(size_t) index].fetch_or (bits);
-
+void ClapParameterBridge::hostShouldFlush()
+{
     // While processing, the next block carries the change; otherwise the host is
     // asked for a flush, which may not be asked from the audio thread.
     if (! processing.load() && ! insideAudioCall && hostParams != nullptr && hostParams->requestFlush != nullptr)
         hostParams->requestFlush (&host);
+}
+
+void ClapParameterBridge::valueChangedForHost (int index)
+{
+    if (! isChangeForHost (index))
+        return;
+
+    pendingForHost[(size_t) index].marks.fetch_or (marks::valueAfter);
+    hostShouldFlush();
+}
+
+void ClapParameterBridge::gestureMarkForHost (int index, bool isEnd)
+{
+    if (! isChangeForHost (index))
+        return;
+
+    auto& pending = pendingForHost[(size_t) index];
+    const float value = entries[(size_t) index].parameter->getValue();
+    auto word = pending.marks.load (std::memory_order_acquire);
+
+    for (;;)
+    {
+        auto next = word;
+        const auto count = marks::count (word);
+
+        if ((word & marks::beginDropped) != 0)
+        {
+            if (isEnd)
+                next &= ~marks::beginDropped;
+        }
+        else if (count + (isEnd ? 1u : 2u) > marks::capacity)
+        {
+            // A begin goes only with room for its end, so that no gesture the host
+            // hears of stays open.
+            if (! isEnd)
+                next |= marks::beginDropped;
+        }
+        else
+        {
+            const auto slot = marks::slot (word, count);
+            pending.valueAtMark[slot].store (value, std::memory_order_relaxed);
+            next = marks::withFirstAndCount (word, marks::first (word), count + 1)
+                   & ~(marks::isEnd (slot) | marks::valueBefore (slot) | marks::valueAfter);
+
+            if (isEnd)
+                next |= marks::isEnd (slot);
+
+            if ((word & marks::valueAfter) != 0)
+                next |= marks::valueBefore (slot);
+        }
+
+        if (next == word || pending.marks.compare_exchange_weak (word, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+    }
+
+    hostShouldFlush();
 }
 
 void ClapParameterBridge::sendOutputEvents (const OutputEvents* out)
@@ -305,75 +391,141 @@ void ClapParameterBridge::sendOutputEvents (const OutputEvents* out)
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (pendingForHost[i].load (std::memory_order_relaxed) == 0)
+        if (! marks::owesHost (pendingForHost[i].marks.load (std::memory_order_relaxed)))
             continue;
 
         if (! canPush)
             return; // keep them for a call that can deliver
 
-        const auto bits = pendingForHost[i].exchange (0);
-        const auto& entry = entries[i];
-        std::remove_const_t<decltype (bits)> notSent = 0;
+        sendPendingToHost (i, *out);
+    }
+}
 
-        auto pushGesture = [&] (EventType type)
-        {
-            EventParamGesture gesture {};
-            gesture.header = { (std::uint32_t) sizeof (EventParamGesture), 0, coreEventSpace, (std::uint16_t) type, 0 };
-            gesture.paramId = entry.id;
-            return out->tryPush (out, &gesture.header);
-        };
+void ClapParameterBridge::sendPendingToHost (size_t index, const OutputEvents& out)
+{
+    auto& pending = pendingForHost[index];
+    const auto& entry = entries[index];
 
-        if ((bits & pendingBegin) != 0 && ! gestureOpen[i])
+    auto pushValue = [&] (double value)
+    {
+        EventParamValue change {};
+        change.header = { (std::uint32_t) sizeof (EventParamValue), 0, coreEventSpace, (std::uint16_t) eventParamValue, 0 };
+        change.paramId = entry.id;
+        change.cookie = nullptr;
+        change.noteId = -1;
+        change.portIndex = -1;
+        change.channel = -1;
+        change.key = -1;
+        change.value = toHostValue (entry, value);
+        return out.tryPush (&out, &change.header);
+    };
+
+    auto pushGesture = [&] (EventType type)
+    {
+        EventParamGesture gesture {};
+        gesture.header = { (std::uint32_t) sizeof (EventParamGesture), 0, coreEventSpace, (std::uint16_t) type, 0 };
+        gesture.paramId = entry.id;
+        return out.tryPush (&out, &gesture.header);
+    };
+
+    // The marks, in order, each after the value it followed. What the host's queue
+    // refuses stays owed, in its place, for the next call.
+    const auto word = pending.marks.load (std::memory_order_acquire);
+    const auto count = marks::count (word);
+    unsigned sent = 0;            // marks dealt with, from the front
+    bool sentValueOfNext = false; // the value before mark `sent` went, the mark did not
+
+    for (; sent < count; ++sent)
+    {
+        const auto slot = marks::slot (word, sent);
+
+        if ((word & marks::valueBefore (slot)) != 0)
         {
-            if (pushGesture (eventParamGestureBegin))
-                gestureOpen[i] = true;
-            else
-                notSent |= pendingBegin;
+            if (! pushValue (pending.valueAtMark[slot].load (std::memory_order_relaxed)))
+                break;
+
+            sentValueOfNext = true;
         }
 
-        if ((bits & pendingValue) != 0)
-        {
-            EventParamValue change {};
-            change.header = { (std::uint32_t) sizeof (EventParamValue), 0, coreEventSpace, (std::uint16_t) eventParamValue, 0 };
-            change.paramId = entry.id;
-            change.cookie = nullptr;
-            change.noteId = -1;
-            change.portIndex = -1;
-            change.channel = -1;
-            change.key = -1;
-            change.value = toHostValue (entry, entry.parameter->getValue());
+        // A begin while the host's gesture is open, or an end while it is closed, has
+        // nothing to tell (a producer that nested them); the others go.
+        const bool isEnd = (word & marks::isEnd (slot)) != 0;
 
-            if (! out->tryPush (out, &change.header))
-                notSent |= pendingValue;
+        if (isEnd == gestureOpen[index])
+        {
+            if (! pushGesture (isEnd ? eventParamGestureEnd : eventParamGestureBegin))
+                break;
+
+            gestureOpen[index] = ! isEnd;
         }
 
-        if ((bits & pendingEnd) != 0 && gestureOpen[i])
-        {
-            if (pushGesture (eventParamGestureEnd))
-                gestureOpen[i] = false;
-            else
-                notSent |= pendingEnd;
-        }
+        sentValueOfNext = false;
+    }
 
-        // A full host queue keeps what it refused for the next call.
-        if (notSent != 0)
-            pendingForHost[i].fetch_or (notSent);
+    if (sent > 0 || sentValueOfNext)
+    {
+        auto current = pending.marks.load (std::memory_order_acquire);
+
+        for (;;)
+        {
+            auto next = current;
+
+            for (unsigned position = 0; position < sent; ++position)
+            {
+                const auto slot = marks::slot (current, position);
+                next &= ~(marks::isEnd (slot) | marks::valueBefore (slot));
+            }
+
+            if (sentValueOfNext)
+                next &= ~marks::valueBefore (marks::slot (current, sent));
+
+            next = marks::withFirstAndCount (next, marks::first (current) + sent, marks::count (current) - sent);
+
+            if (pending.marks.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_acquire))
+                break;
+        }
+    }
+
+    if (sent < count)
+        return;
+
+    // The latest value, if it changed after the last mark. It leaves the word before it
+    // is read, so that a change meanwhile is owed again rather than lost.
+    auto current = pending.marks.load (std::memory_order_acquire);
+    bool taken = false;
+
+    while (! taken && marks::count (current) == 0 && (current & marks::valueAfter) != 0)
+        taken = pending.marks.compare_exchange_weak (current, current & ~marks::valueAfter,
+                                                     std::memory_order_acq_rel, std::memory_order_acquire);
+
+    if (! taken || pushValue (entry.parameter->getValue()))
+        return;
+
+    // Refused: owed again, ahead of any mark that came meanwhile.
+    current = pending.marks.load (std::memory_order_acquire);
+
+    for (;;)
+    {
+        const auto owed = marks::count (current) == 0 ? marks::valueAfter : marks::valueBefore (marks::slot (current, 0));
+
+        if (pending.marks.compare_exchange_weak (current, current | owed, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
     }
 }
 
 void ClapParameterBridge::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    queueForHost (index, pendingValue);
+    valueChangedForHost (index);
 }
 
 void ClapParameterBridge::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    queueForHost (index, pendingBegin);
+    gestureMarkForHost (index, false);
 }
 
 void ClapParameterBridge::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    queueForHost (index, pendingEnd);
+    gestureMarkForHost (index, true);
 }
 
 void ClapParameterBridge::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)

@@ -17,9 +17,11 @@ namespace zarvex::clap
     From the host: value events (in process or flush) set the parameter at once; JUCE's
     listeners hear of it on the main thread when the change came on the audio thread.
     To the host: changes, gestures included, that the plug-in makes itself (editor,
-    presets, randomizer) are kept as per-parameter flags, which any thread may raise
-    without waiting, and leave as events with the next block or flush. Changes the host
-    made, and values a host state restore sets, are not sent back.
+    presets, randomizer) are kept per parameter, which any thread may add to without
+    waiting, and leave as events with the next block or flush: gesture begins and ends
+    in the order they came, each with the value it closed on, and the latest value
+    otherwise. Changes the host made, and values a host state restore sets, are not sent
+    back.
 
     Threads: the queries (count, info, value, texts) on the main thread; flush on the
     audio thread while the plug-in is active, else on the main thread; applyEvent and
@@ -116,14 +118,26 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
 
+    /** What one parameter has for the host that has not been sent: up to markCapacity
+        gesture marks (begins and ends) in order, whether the value changed before each
+        and after the last, all in one atomic word (see ClapParameterBridge.cpp); the
+        value at each mark is kept beside it. */
+    struct PendingForHost
+    {
+        static constexpr unsigned markCapacity = 16;
+
+        std::atomic<std::uint64_t> marks { 0 };
+        std::atomic<float> valueAtMark[markCapacity] {};
+    };
+
     const Entry* find (Id id) const noexcept;
     static double toHostValue (const Entry& entry, double value) noexcept;
-    void queueForHost (int index, std::uint32_t bits);
+    bool isChangeForHost (int index) const noexcept;
+    void valueChangedForHost (int index);
+    void gestureMarkForHost (int index, bool isEnd);
+    void hostShouldFlush();
+    void sendPendingToHost (size_t index, const OutputEvents& out);
     void requestMainThreadCallback() const;
-
-    static constexpr std::uint32_t pendingValue = 1u << 0; // value changed
-    static constexpr std::uint32_t pendingBegin = 1u << 1; // gesture began
-    static constexpr std::uint32_t pendingEnd = 1u << 2;   // gesture ended
 
     juce::AudioProcessor& processor;                    // owner of the parameters
     const Host& host;                                   // the host, valid until destroy
@@ -131,7 +145,7 @@ private:
     const std::atomic<bool>& processing;                // the wrapper's: between start and stop processing
     std::vector<Entry> entries;                         // in host order, fixed
 
-    std::unique_ptr<std::atomic<std::uint32_t>[]> pendingForHost; // per parameter: pending* bits
+    std::unique_ptr<PendingForHost[]> pendingForHost;    // per parameter: what the host is owed
     std::unique_ptr<std::atomic<bool>[]> pendingFromHost; // per parameter: listeners not yet told
     std::vector<bool> gestureOpen;                       // per parameter, consumer side only
     std::atomic<std::uint32_t> rescanFlags { 0 };        // params rescan on the main thread

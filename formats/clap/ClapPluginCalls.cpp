@@ -7,11 +7,14 @@
 // instance then outlives the call is the host's part (it destroys an instance only on
 // its main thread, once the instance's audio-thread calls have ended).
 //
-// Each entry names the thread the host may call it on. Main-thread entries check it in
-// debug builds: the host's main thread is JUCE's message thread from the first init on
-// (before that, and after the last instance has shut JUCE down, there is no message
-// thread to compare with). Audio-thread entries are not checked: a host may run them
-// on another thread, even its main thread, as long as no two run at once.
+// Each entry names the thread the host may call it on. A main-thread entry called on
+// any other thread is refused in every build (false, null, zero or nothing done), as if
+// the instance could not serve it: carried out, it would make windows, run JUCE's
+// messages and timers or free the editor on a thread where the main thread may be using
+// them at the same time. Debug builds also raise JUCE's assertion there, so that the
+// host's developer hears of it. Which thread is the main thread each instance knows
+// (ClapJuceWrapper::isMainThread). Audio-thread entries are not checked: a host may run
+// them on any thread, even its main thread, as long as no two run at once.
 #include "formats/clap/ClapJuceWrapper.h"
 
 #include "formats/clap/ClapAudioPorts.h"
@@ -21,19 +24,10 @@
 
 #include <cstring>
 
-#define ZARVEX_CLAP_MAIN_THREAD jassert (mayBeHostMainThread())
-
 namespace zarvex::clap
 {
 namespace
 {
-    /** Whether the calling thread may be the host's main thread. */
-    [[maybe_unused]] bool mayBeHostMainThread() noexcept
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager == nullptr || messageManager->isThisTheMessageThread();
-    }
-
     /** Runs call on the live instance behind plugin; fallback when there is none or the
         call throws. */
     template <typename Result, typename Call>
@@ -60,12 +54,38 @@ namespace
         withWrapper (plugin, false, [&] (ClapJuceWrapper& w) { call (w); return true; });
     }
 
-    /** The same for a part of the instance (processor, parameters, editor), which exists
-        only once init has succeeded. */
+    /** True when the calling thread may make a main-thread call on this instance. */
+    bool mayCallFromHere (const ClapJuceWrapper& wrapper) noexcept
+    {
+        if (wrapper.isMainThread())
+            return true;
+
+        jassertfalse; // the host called a main-thread function from another thread
+        return false;
+    }
+
+    /** The same for a main-thread entry: refused (fallback) on any other thread. */
+    template <typename Result, typename Call>
+    Result onHostMainThread (const Plugin* plugin, Result fallback, Call&& call) noexcept
+    {
+        return withWrapper (plugin, fallback, [&] (ClapJuceWrapper& w) -> Result
+        {
+            return mayCallFromHere (w) ? call (w) : fallback;
+        });
+    }
+
+    template <typename Call>
+    void onHostMainThread (const Plugin* plugin, Call&& call) noexcept
+    {
+        onHostMainThread (plugin, false, [&] (ClapJuceWrapper& w) { call (w); return true; });
+    }
+
+    /** A main-thread call on a part of the instance (processor, parameters, editor),
+        which exists only once init has succeeded. */
     template <auto getPart, typename Result, typename Call>
     Result withPart (const Plugin* plugin, Result fallback, Call&& call) noexcept
     {
-        return withWrapper (plugin, fallback, [&] (ClapJuceWrapper& w) -> Result
+        return onHostMainThread (plugin, fallback, [&] (ClapJuceWrapper& w) -> Result
         {
             auto* part = (w.*getPart)();
             return part != nullptr ? call (*part) : fallback;
@@ -87,13 +107,11 @@ namespace
         // count: main thread
         [] (const Plugin* p, bool isInput)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<processorOf> (p, 0u, [&] (auto& processor) { return ClapAudioPorts::count (processor, isInput); });
         },
         // get: main thread
         [] (const Plugin* p, std::uint32_t index, bool isInput, AudioPortInfo* info)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<processorOf> (p, false, [&] (auto& processor) { return ClapAudioPorts::info (processor, index, isInput, info); });
         },
     };
@@ -102,20 +120,17 @@ namespace
         // count: main thread
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<processorOf> (p, 0u, [] (auto&) { return ClapAudioPorts::configCount(); });
         },
         // get: main thread
         [] (const Plugin* p, std::uint32_t index, AudioPortsConfig* config)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<processorOf> (p, false, [&] (auto&) { return ClapAudioPorts::configInfo (index, config); });
         },
         // select: main thread, deactivated
         [] (const Plugin* p, Id configId)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return withWrapper (p, false, [&] (auto& w) { return w.selectAudioPortsConfig (configId); });
+            return onHostMainThread (p, false, [&] (auto& w) { return w.selectAudioPortsConfig (configId); });
         },
     };
 
@@ -123,37 +138,36 @@ namespace
         // count: main thread
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<parametersOf> (p, 0u, [] (auto& params) { return params.count(); });
         },
         // get_info: main thread
         [] (const Plugin* p, std::uint32_t index, ParamInfo* info)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<parametersOf> (p, false, [&] (auto& params) { return params.info (index, info); });
         },
         // get_value: main thread
         [] (const Plugin* p, Id id, double* value)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<parametersOf> (p, false, [&] (auto& params) { return params.value (id, value); });
         },
         // value_to_text: main thread
         [] (const Plugin* p, Id id, double value, char* display, std::uint32_t size)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<parametersOf> (p, false, [&] (auto& params) { return params.valueToText (id, value, display, size); });
         },
         // text_to_value: main thread
         [] (const Plugin* p, Id id, const char* display, double* value)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<parametersOf> (p, false, [&] (auto& params) { return params.textToValue (id, display, value); });
         },
         // flush: the audio thread while active, else the main thread
         [] (const Plugin* p, const InputEvents* in, const OutputEvents* out)
         {
-            withWrapper (p, [&] (auto& w) { w.paramFlush (in, out); });
+            withWrapper (p, [&] (auto& w)
+            {
+                if (w.isActive() || mayCallFromHere (w))
+                    w.paramFlush (in, out);
+            });
         },
     };
 
@@ -161,14 +175,12 @@ namespace
         // save: main thread
         [] (const Plugin* p, const OutputStream* stream)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<processorOf> (p, false, [&] (auto& processor) { return ClapState::save (processor, stream); });
         },
         // load: main thread
         [] (const Plugin* p, const InputStream* stream)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return withWrapper (p, false, [&] (auto& w) { return w.loadState (stream); });
+            return onHostMainThread (p, false, [&] (auto& w) { return w.loadState (stream); });
         },
     };
 
@@ -176,8 +188,7 @@ namespace
         // get: main thread
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return withWrapper (p, 0u, [] (auto& w) { return w.latency(); });
+            return onHostMainThread (p, 0u, [] (auto& w) { return w.latency(); });
         },
     };
 
@@ -188,16 +199,11 @@ namespace
 
     const PluginRender renderCalls {
         // has_hard_realtime_requirement: main thread; never: offline rendering is welcome
-        [] (const Plugin*)
-        {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return false;
-        },
+        [] (const Plugin* p) { return onHostMainThread (p, false, [] (auto&) { return false; }); },
         // set: main thread
         [] (const Plugin* p, std::int32_t mode)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return withWrapper (p, false, [&] (auto& w) { return w.setRenderMode (mode); });
+            return onHostMainThread (p, false, [&] (auto& w) { return w.setRenderMode (mode); });
         },
     };
 
@@ -205,8 +211,7 @@ namespace
         // on_timer: main thread
         [] (const Plugin* p, Id id)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            withWrapper (p, [&] (auto& w) { w.onTimer (id); });
+            onHostMainThread (p, [&] (auto& w) { w.onTimer (id); });
         },
     };
 
@@ -214,8 +219,7 @@ namespace
         // on_fd: main thread
         [] (const Plugin* p, int fd, std::uint32_t flags)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
-            withWrapper (p, [&] (auto& w) { w.onFd (fd, flags); });
+            onHostMainThread (p, [&] (auto& w) { w.onFd (fd, flags); });
         },
     };
 
@@ -224,87 +228,70 @@ namespace
         // is_api_supported
         [] (const Plugin* p, const char* api, bool floating)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.isApiSupported (api, floating); });
         },
         // get_preferred_api
         [] (const Plugin* p, const char** api, bool* floating)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.getPreferredApi (api, floating); });
         },
         // create
         [] (const Plugin* p, const char* api, bool floating)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.create (api, floating); });
         },
         // destroy
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             withPart<guiOf> (p, [] (auto& gui) { gui.destroy(); });
         },
         // set_scale
         [] (const Plugin* p, double scale)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.setScale (scale); });
         },
         // get_size
         [] (const Plugin* p, std::uint32_t* width, std::uint32_t* height)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.getSize (width, height); });
         },
         // can_resize
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [] (auto& gui) { return gui.canResize(); });
         },
         // get_resize_hints
         [] (const Plugin* p, GuiResizeHints* hints)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.getResizeHints (hints); });
         },
         // adjust_size
         [] (const Plugin* p, std::uint32_t* width, std::uint32_t* height)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.adjustSize (width, height); });
         },
         // set_size
         [] (const Plugin* p, std::uint32_t width, std::uint32_t height)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.setSize (width, height); });
         },
         // set_parent
         [] (const Plugin* p, const Window* window)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [&] (auto& gui) { return gui.setParent (window); });
         },
         // set_transient: embedded only, so no floating window to place
-        [] (const Plugin*, const Window*)
-        {
-            ZARVEX_CLAP_MAIN_THREAD;
-            return false;
-        },
+        [] (const Plugin* p, const Window*) { return onHostMainThread (p, false, [] (auto&) { return false; }); },
         // suggest_title: an embedded window has no title of its own
-        [] (const Plugin*, const char*) { ZARVEX_CLAP_MAIN_THREAD; },
+        [] (const Plugin* p, const char*) { onHostMainThread (p, [] (auto&) {}); },
         // show
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [] (auto& gui) { return gui.show(); });
         },
         // hide
         [] (const Plugin* p)
         {
-            ZARVEX_CLAP_MAIN_THREAD;
             return withPart<guiOf> (p, false, [] (auto& gui) { return gui.hide(); });
         },
     };
@@ -329,14 +316,14 @@ namespace
     };
 } // namespace
 
-const void* ClapJuceWrapper::getExtension (const char* id) noexcept
+const void* ClapJuceWrapper::getExtension (const char* id) const noexcept
 {
     if (id == nullptr)
         return nullptr;
 
     for (const auto& extension : extensions)
         if (std::strcmp (extension.id, id) == 0)
-            return extension.calls;
+            return extension.calls == &guiCalls && ! editorOffered.load() ? nullptr : extension.calls;
 
     return nullptr;
 }
@@ -345,32 +332,28 @@ Plugin ClapJuceWrapper::makePluginCalls() noexcept
 {
     Plugin calls {};
 
-    // init: main thread
+    // init: main thread; names it where the host has no thread-check (ClapJuceWrapper::init)
     calls.init = [] (const Plugin* p)
     {
-        ZARVEX_CLAP_MAIN_THREAD;
         return withWrapper (p, false, [] (auto& w) { return w.init(); });
     };
 
     // destroy: main thread; a second destroy finds no instance
     calls.destroy = [] (const Plugin* p)
     {
-        ZARVEX_CLAP_MAIN_THREAD;
-        withWrapper (p, [] (auto& w) { delete &w; });
+        onHostMainThread (p, [] (auto& w) { delete &w; });
     };
 
     // activate: main thread
     calls.activate = [] (const Plugin* p, double rate, std::uint32_t minFrames, std::uint32_t maxFrames)
     {
-        ZARVEX_CLAP_MAIN_THREAD;
-        return withWrapper (p, false, [&] (auto& w) { return w.activate (rate, minFrames, maxFrames); });
+        return onHostMainThread (p, false, [&] (auto& w) { return w.activate (rate, minFrames, maxFrames); });
     };
 
     // deactivate: main thread
     calls.deactivate = [] (const Plugin* p)
     {
-        ZARVEX_CLAP_MAIN_THREAD;
-        withWrapper (p, [] (auto& w) { w.deactivate(); });
+        onHostMainThread (p, [] (auto& w) { w.deactivate(); });
     };
 
     // start_processing: audio thread
@@ -388,17 +371,15 @@ Plugin ClapJuceWrapper::makePluginCalls() noexcept
 
     // get_extension: any thread
     calls.getExtension = [] (const Plugin* p, const char* id)
-    { return withWrapper (p, (const void*) nullptr, [&] (auto&) { return ClapJuceWrapper::getExtension (id); }); };
+    { return withWrapper (p, (const void*) nullptr, [&] (auto& w) { return w.getExtension (id); }); };
 
     // on_main_thread: main thread
     calls.onMainThread = [] (const Plugin* p)
     {
-        ZARVEX_CLAP_MAIN_THREAD;
-        withWrapper (p, [] (auto& w) { w.onMainThread(); });
+        onHostMainThread (p, [] (auto& w) { w.onMainThread(); });
     };
 
     return calls;
 }
 } // namespace zarvex::clap
 
-#undef ZARVEX_CLAP_MAIN_THREAD

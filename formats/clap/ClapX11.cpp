@@ -26,6 +26,55 @@ void flushWindowSystem()
 
 namespace zarvex::clap
 {
+namespace
+{
+    // Xlib has one error handler per process, shared with the host. While a request of
+    // ours may fail, errors of our connection are counted here; the host's own
+    // connections keep going to the handler it installed.
+    ::Display* trappedDisplay = nullptr;    // the connection whose errors are counted
+    XErrorHandler hostErrorHandler = nullptr; // the handler that was installed before
+    int trappedErrors = 0;                    // errors of trappedDisplay meanwhile
+
+    int trapError (::Display* display, XErrorEvent* event)
+    {
+        if (display == trappedDisplay)
+        {
+            ++trappedErrors;
+            return 0;
+        }
+
+        return hostErrorHandler != nullptr ? hostErrorHandler (display, event) : 0;
+    }
+} // namespace
+
+bool isExistingWindow (unsigned long x11Window)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr || x11Window == 0)
+        return false;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // Errors of requests sent before belong to them, not to this question.
+    x11->xSync (display, False);
+
+    trappedDisplay = display;
+    trappedErrors = 0;
+    hostErrorHandler = x11->xSetErrorHandler (trapError);
+
+    // A round trip: the answer, or the error for a window that is gone, is in when it returns.
+    XWindowAttributes attributes {};
+    const bool answered = x11->xGetWindowAttributes (display, (::Window) x11Window, &attributes) != 0;
+
+    x11->xSetErrorHandler (hostErrorHandler);
+    trappedDisplay = nullptr;
+    hostErrorHandler = nullptr;
+    return answered && trappedErrors == 0;
+}
+
 bool isWindowSystemAvailable()
 {
     auto* windowSystem = juce::XWindowSystem::getInstance();

@@ -10,23 +10,31 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zarvex::test::clap
 {
 namespace
 {
-    int xErrors = 0; // errors any connection of this process received
+    int xErrors = 0;          // errors any connection of this process received
+    int xBadWindowErrors = 0; // of those, about windows that do not exist
 
     // Like every host with X11 windows, the test keeps X errors from ending the
     // process: Xlib's default handler exits, and the handler is one per process.
     int countXError (Display*, XErrorEvent* event)
     {
         ++xErrors;
+
+        if (event->error_code == BadWindow)
+            ++xBadWindowErrors;
+
         std::fprintf (stderr, "X error %d for request %d.%d\n", (int) event->error_code, (int) event->request_code, (int) event->minor_code);
         return 0;
     }
@@ -150,6 +158,93 @@ namespace
         std::atomic<int> blocks { 0 };
         std::thread thread;
     };
+
+    /** The host's side of the X11 session of a test: its own connection with the
+        counting error handler, and a mapped top-level window to embed into. */
+    struct HostWindow
+    {
+        explicit HostWindow (int width = 1200, int height = 400)
+        {
+            previousHandler = XSetErrorHandler (countXError);
+            display = XOpenDisplay (nullptr);
+
+            if (display == nullptr)
+                return;
+
+            const auto screen = DefaultScreen (display);
+            window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height, 0,
+                                          BlackPixel (display, screen), BlackPixel (display, screen));
+            XSelectInput (display, window, SubstructureNotifyMask);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+
+        ~HostWindow()
+        {
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, window);
+                XCloseDisplay (display);
+            }
+
+            XSetErrorHandler (previousHandler);
+        }
+
+        /** The window as the gui extension takes it. */
+        abi::Window forPlugin() const
+        {
+            abi::Window w { "x11", {} };
+            w.x11 = window;
+            return w;
+        }
+
+        Display* display = nullptr;
+        Window window = 0;
+        XErrorHandler previousHandler = nullptr;
+    };
+
+    /** Ends the program when its scope is not left within the bound: threads that
+        deadlock fail the test instead of hanging it. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (std::chrono::seconds bound)
+            : thread ([this, bound]
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+
+                if (! left.wait_for (lock, bound, [this] { return scopeLeft; }))
+                {
+                    std::fprintf (stderr, "still running after %d s: the threads are stuck\n", (int) bound.count());
+                    std::abort();
+                }
+            })
+        {
+        }
+
+        ~Watchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                scopeLeft = true;
+            }
+
+            left.notify_all();
+            thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable left;
+        bool scopeLeft = false;
+        std::thread thread;
+    };
+
+    bool hasDisplay()
+    {
+        const char* displayName = std::getenv ("DISPLAY");
+        return displayName != nullptr && *displayName != '\0';
+    }
 
     struct ScaleCase
     {
@@ -366,4 +461,250 @@ TEST (ClapGui, EmbedsTheEditorIntoTheHostWindow)
     XCloseDisplay (display);
     XSetErrorHandler (previousHandler);
 }
+} // namespace zarvex::test::clap
+
+namespace zarvex::test::clap
+{
+TEST (ClapGui, EditorCallsFromAHostThreadAreRefusedWhileTheMainThreadServesTheLoop)
+{
+    // A host thread opens and closes the editor while the main thread serves the
+    // plug-in's timers and descriptors. The window belongs to the main thread: every
+    // one of those calls is refused, and nothing is made, painted or freed meanwhile.
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    HostWindow host (2100, 700);
+    ASSERT_NE (host.display, nullptr);
+
+    {
+        TestHost testHost;
+        Instance instance (testHost);
+        const auto* gui = instance.gui;
+        const auto* plugin = instance.plugin;
+        ASSERT_NE (gui, nullptr);
+        const auto window = host.forPlugin();
+
+        std::atomic<bool> finished { false };
+        std::atomic<int> served { 0 };
+        const Watchdog watchdog (std::chrono::seconds (120));
+
+        std::thread hostThread ([&]
+        {
+            for (int cycle = 0; cycle < 40; ++cycle)
+            {
+                served += gui->create (plugin, "x11", false) ? 1 : 0;
+                served += gui->setParent (plugin, &window) ? 1 : 0;
+                served += gui->show (plugin) ? 1 : 0;
+                served += gui->setSize (plugin, 1500, 495) ? 1 : 0;
+                served += gui->hide (plugin) ? 1 : 0;
+                gui->destroy (plugin);
+            }
+
+            finished = true;
+        });
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+        while (! finished.load() && std::chrono::steady_clock::now() < deadline)
+        {
+            testHost.pumpMainThread (plugin);
+
+            while (XPending (host.display) > 0)
+            {
+                XEvent event {};
+                XNextEvent (host.display, &event);
+            }
+
+            pollfd fd { ConnectionNumber (host.display), POLLIN, 0 };
+            poll (&fd, 1, 2);
+        }
+
+        hostThread.join();
+        EXPECT_EQ (served.load(), 0) << "editor calls carried out on a host thread";
+
+        // The main thread still opens it.
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+        ASSERT_TRUE (gui->setParent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+        const Window child = waitForMappedChild (host.display, testHost, plugin, host.window);
+        EXPECT_NE (child, 0u) << "the panel appears inside the host window";
+        gui->destroy (plugin);
+    }
+}
+
+TEST (ClapGui, SetParentRefusesAWindowTheHostHasDestroyed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    HostWindow host;
+    ASSERT_NE (host.display, nullptr);
+
+    // A window the host made and destroyed again before handing it over.
+    const auto screen = DefaultScreen (host.display);
+    const Window gone = XCreateSimpleWindow (host.display, host.window, 0, 0, 1000, 330, 0,
+                                             BlackPixel (host.display, screen), BlackPixel (host.display, screen));
+    XDestroyWindow (host.display, gone);
+    XSync (host.display, False);
+    const int errorsBefore = xBadWindowErrors;
+
+    {
+        TestHost testHost;
+        Instance instance (testHost);
+        const auto* gui = instance.gui;
+        const auto* plugin = instance.plugin;
+        ASSERT_NE (gui, nullptr);
+        ASSERT_TRUE (gui->create (plugin, "x11", false));
+
+        abi::Window destroyed { "x11", {} };
+        destroyed.x11 = gone;
+        EXPECT_FALSE (gui->setParent (plugin, &destroyed));
+
+        // The editor still embeds into a window that exists. By the time it is mapped
+        // there, whatever the plug-in sent before has been answered, errors included.
+        const auto window = host.forPlugin();
+        ASSERT_TRUE (gui->setParent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+        EXPECT_NE (waitForMappedChild (host.display, testHost, plugin, host.window), 0u);
+        testHost.pumpMainThread (plugin);
+        XSync (host.display, False);
+
+        EXPECT_EQ (xBadWindowErrors, errorsBefore) << "X errors about the window reached the host's handler";
+        const auto current = XSetErrorHandler (countXError);
+        EXPECT_EQ (current, &countXError) << "the host's error handler was not given back";
+        gui->destroy (plugin);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct SizeCase
+    {
+        const char* name;                      // readable case name
+        std::uint32_t width, height;           // what the host proposes
+        std::uint32_t takenWidth, takenHeight; // the size the editor takes for it
+    };
+
+    void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClapGuiSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P (ClapGuiSize, AdjustAnswersOneScaleThatItKeepsAndSetSizeTakesExactly)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X server";
+
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    const auto* gui = instance.gui;
+    const auto* plugin = instance.plugin;
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, "x11", false));
+
+    std::uint32_t w = c.width, h = c.height;
+    ASSERT_TRUE (gui->adjustSize (plugin, &w, &h));
+    EXPECT_EQ (w, c.takenWidth);
+    EXPECT_EQ (h, c.takenHeight);
+
+    // Hosts that adjust until the answer stands still get it at once.
+    std::uint32_t again = w, againHeight = h;
+    ASSERT_TRUE (gui->adjustSize (plugin, &again, &againHeight));
+    EXPECT_EQ (again, w);
+    EXPECT_EQ (againHeight, h);
+
+    // The adjusted size is taken exactly, and the proposal itself gives the same.
+    for (const auto& [setWidth, setHeight] : { std::pair { w, h }, std::pair { c.width, c.height } })
+    {
+        SCOPED_TRACE ("set_size " + std::to_string (setWidth) + " x " + std::to_string (setHeight));
+        EXPECT_TRUE (gui->setSize (plugin, setWidth, setHeight));
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+        EXPECT_EQ (width, c.takenWidth);
+        EXPECT_EQ (height, c.takenHeight);
+    }
+
+    gui->destroy (plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapGuiSizes, ClapGuiSize,
+                          ::testing::Values (SizeCase { "baseSize", 1000, 330, 1000, 330 },
+                                             SizeCase { "justUnderTheLargest", 1999, 659, 1998, 659 },
+                                             SizeCase { "largest", 2000, 660, 2000, 660 },
+                                             SizeCase { "beyondTheLargest", 2001, 661, 2000, 660 },
+                                             SizeCase { "smallest", 500, 165, 500, 165 },
+                                             SizeCase { "justUnderTheSmallest", 499, 164, 500, 165 },
+                                             SizeCase { "justOverTheSmallest", 501, 166, 501, 165 },
+                                             SizeCase { "tiny", 1, 1, 500, 165 },
+                                             SizeCase { "huge", 4294967295u, 4294967295u, 2000, 660 },
+                                             SizeCase { "wideAndLow", 3000, 400, 1214, 400 },
+                                             SizeCase { "narrowAndTall", 800, 2000, 800, 264 },
+                                             SizeCase { "optionsThreeQuarters", 750, 247, 750, 247 },
+                                             SizeCase { "optionsOneAndAQuarter", 1250, 412, 1250, 412 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+namespace
+{
+    struct LoopCase
+    {
+        const char* name;
+        bool timers, fds;      // what the host offers
+        bool editorOffered;    // an editor is offered to it
+    };
+
+    void PrintTo (const LoopCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class ClapGuiOffer : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P (ClapGuiOffer, OnlyAHostThatLendsTheMainThreadTimeIsOfferedTheEditor)
+{
+    // Without timers or descriptors JUCE's loop never runs: such a panel would show but
+    // ignore every click.
+    const auto& c = GetParam();
+    TestHost host;
+    host.offersTimers = c.timers;
+    host.offersFds = c.fds;
+    Instance instance (host, false);
+    ASSERT_NE (instance.plugin, nullptr);
+    const auto* earlyGui = instance.gui; // as a host that asked before init holds it
+    ASSERT_NE (earlyGui, nullptr);
+    ASSERT_TRUE (instance.plugin->init (instance.plugin));
+
+    const auto* gui = static_cast<const abi::PluginGui*> (instance.plugin->getExtension (instance.plugin, abi::extGui));
+    EXPECT_EQ (gui != nullptr, c.editorOffered);
+    EXPECT_EQ (earlyGui->isApiSupported (instance.plugin, "x11", false), c.editorOffered);
+    const char* api = nullptr;
+    bool floating = true;
+    EXPECT_EQ (earlyGui->getPreferredApi (instance.plugin, &api, &floating), c.editorOffered);
+
+    if (! c.editorOffered)
+    {
+        EXPECT_FALSE (earlyGui->create (instance.plugin, "x11", false));
+        return;
+    }
+
+    if (! hasDisplay())
+        return;
+
+    // Where it is offered, it opens.
+    HostWindow window;
+    ASSERT_NE (window.display, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+    const auto parent = window.forPlugin();
+    ASSERT_TRUE (gui->setParent (instance.plugin, &parent));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    EXPECT_NE (waitForMappedChild (window.display, host, instance.plugin, window.window), 0u);
+    gui->destroy (instance.plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapGuiOffers, ClapGuiOffer,
+                          ::testing::Values (LoopCase { "timersAndDescriptors", true, true, true },
+                                             LoopCase { "timersOnly", true, false, true },
+                                             LoopCase { "descriptorsOnly", false, true, true },
+                                             LoopCase { "neither", false, false, false }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace zarvex::test::clap

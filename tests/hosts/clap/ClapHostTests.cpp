@@ -40,23 +40,6 @@ namespace
         return true;
     }
 
-    /** A state blob in the processor's container: magic, text length, XML, zero. */
-    std::vector<std::uint8_t> stateBlobOf (const std::string& xml)
-    {
-        std::vector<std::uint8_t> blob;
-        auto putInt = [&blob] (std::uint32_t v)
-        {
-            for (int i = 0; i < 4; ++i)
-                blob.push_back ((std::uint8_t) (v >> (8 * i)));
-        };
-
-        putInt (0x21324356u);
-        putInt ((std::uint32_t) xml.size());
-        blob.insert (blob.end(), xml.begin(), xml.end());
-        blob.push_back (0);
-        return blob;
-    }
-
     /** Processes blocks of a fixed signal and returns all output channels joined. */
     std::vector<float> render (Instance& instance, int ins, int outs, std::uint32_t block, int blocks, bool inPlace)
     {

@@ -64,6 +64,22 @@ const abi::PluginFactory* Library::factory()
     return static_cast<const abi::PluginFactory*> (loadedEntry->getFactory (abi::pluginFactoryId));
 }
 
+std::vector<std::uint8_t> stateBlobOf (const std::string& xml)
+{
+    std::vector<std::uint8_t> blob;
+    auto putInt = [&blob] (std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            blob.push_back ((std::uint8_t) (v >> (8 * i)));
+    };
+
+    putInt (0x21324356u);
+    putInt ((std::uint32_t) xml.size());
+    blob.insert (blob.end(), xml.begin(), xml.end());
+    blob.push_back (0);
+    return blob;
+}
+
 abi::Id hashOfIdentifier (const std::string& identifier)
 {
     std::uint32_t h = 0;
@@ -94,7 +110,7 @@ TestHost& TestHost::self (const abi::Host* h)
     return *static_cast<TestHost*> (h->hostData);
 }
 
-const void* TestHost::getExtension (const abi::Host*, const char* extensionId)
+const void* TestHost::getExtension (const abi::Host* asker, const char* extensionId)
 {
     static const abi::HostParams params {
         [] (const abi::Host* h, std::uint32_t flags) { self (h).rescans.push_back (flags); },
@@ -139,16 +155,23 @@ const void* TestHost::getExtension (const abi::Host*, const char* extensionId)
         [] (const abi::Host*, bool) {},
     };
 
+    static const abi::HostThreadCheck threadCheck {
+        [] (const abi::Host* h) { return std::this_thread::get_id() == self (h).mainThread; },
+        [] (const abi::Host* h) { return std::this_thread::get_id() != self (h).mainThread; },
+    };
+
     if (extensionId == nullptr)
         return nullptr;
 
     const std::string name (extensionId);
+    const auto& me = self (asker);
 
     if (name == abi::extParams) return &params;
     if (name == abi::extLatency) return &latency;
     if (name == abi::extState) return &state;
-    if (name == abi::extTimerSupport) return &timers;
-    if (name == abi::extPosixFdSupport) return &fds;
+    if (name == abi::extTimerSupport) return me.offersTimers ? &timers : nullptr;
+    if (name == abi::extPosixFdSupport) return me.offersFds ? &fds : nullptr;
+    if (name == abi::extThreadCheck) return me.offersThreadCheck ? &threadCheck : nullptr;
     if (name == abi::extGui) return &gui;
     return nullptr;
 }

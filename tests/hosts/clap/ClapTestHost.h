@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarvex::test::clap
@@ -38,6 +39,12 @@ public:
 
     /** Runs the plug-in's registered timers and descriptor callbacks once. */
     void pumpMainThread (const abi::Plugin* plugin);
+
+    // The extensions the host offers; set before the plug-in's init.
+    bool offersTimers = true;      // timer-support
+    bool offersFds = true;         // posix-fd-support
+    bool offersThreadCheck = false; // thread-check, naming the thread that made the host
+    std::thread::id mainThread = std::this_thread::get_id();
 
     int restartRequests = 0;       // request_restart calls
     int callbackRequests = 0;      // request_callback calls
@@ -156,6 +163,9 @@ std::int32_t processBlock (const Instance& instance, AudioIo& io, std::uint32_t 
 std::int32_t processBlockThrough (const abi::Plugin& calls, const abi::Plugin* plugin, AudioIo& io, std::uint32_t frames,
                                   const abi::InputEvents* in = nullptr, const abi::OutputEvents* out = nullptr,
                                   std::int64_t steadyTime = 0);
+
+/** A state blob in the processor's container: magic, text length, XML, zero. */
+std::vector<std::uint8_t> stateBlobOf (const std::string& xml);
 
 /** The host id a parameter identifier text hashes to (31-based string hash). */
 abi::Id hashOfIdentifier (const std::string& identifier);

@@ -10,14 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <mutex>
+#include <ostream>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace zarvex::test::clap
 {
@@ -59,6 +64,239 @@ TEST (ClapWrapper, EditorChangesReachTheHostThroughFlush)
     f.params->flush (f.plugin, nullptr, again.get());
     EXPECT_TRUE (again.events.empty()) << "each change is sent once";
 }
+
+namespace
+{
+    /** Takes what the plug-in pushes without allocating, as a host's event arena does. */
+    class FixedOutputList
+    {
+    public:
+        explicit FixedOutputList (size_t room = 32)
+            : capacity (std::min (room, events.size()))
+        {
+            list.ctx = this;
+            list.tryPush = [] (const abi::OutputEvents* l, const abi::EventHeader* e)
+            {
+                auto& me = *static_cast<FixedOutputList*> (l->ctx);
+
+                if (me.count == me.capacity || e->spaceId != abi::coreEventSpace)
+                    return false;
+
+                auto& event = me.events[me.count++];
+                event = { e->type, 0, 0.0 };
+
+                if (e->type == abi::eventParamValue)
+                {
+                    abi::EventParamValue v {};
+                    std::memcpy (&v, e, sizeof (v));
+                    event = { e->type, v.paramId, v.value };
+                }
+                else if (e->type == abi::eventParamGestureBegin || e->type == abi::eventParamGestureEnd)
+                {
+                    abi::EventParamGesture g {};
+                    std::memcpy (&g, e, sizeof (g));
+                    event = { e->type, g.paramId, 0.0 };
+                }
+
+                return true;
+            };
+        }
+
+        const abi::OutputEvents* get() const noexcept { return &list; }
+
+        /** Events as (type, id, value) in push order. */
+        std::vector<std::tuple<int, abi::Id, double>> taken() const
+        {
+            return { events.begin(), events.begin() + (std::ptrdiff_t) count };
+        }
+
+    private:
+        std::array<std::tuple<int, abi::Id, double>, 32> events {};
+        size_t capacity;  // events taken before the host's queue counts as full
+        size_t count = 0;
+        abi::OutputEvents list {};
+    };
+
+    /** How the host takes what the plug-in has for it. */
+    struct Delivery
+    {
+        const char* name;
+        bool whileProcessing; // with a block (on the audio thread), else with a flush
+    };
+
+    void PrintTo (const Delivery& d, std::ostream* os) { *os << d.name; }
+
+    using Expected = std::vector<std::tuple<int, double>>; // (type, value) of the mix events
+} // namespace
+
+class ClapWrapperGestures : public ::testing::TestWithParam<Delivery>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (f.ok);
+
+        if (GetParam().whileProcessing)
+        {
+            ASSERT_TRUE (f.activate (48000.0, 64));
+            ASSERT_TRUE (f.plugin->startProcessing (f.plugin));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (GetParam().whileProcessing)
+        {
+            f.plugin->stopProcessing (f.plugin);
+            f.plugin->deactivate (f.plugin);
+        }
+    }
+
+    /** What the host receives now, checked to concern the mix only, in a queue with
+        room for that many events. A block takes it without allocating on the audio
+        thread. */
+    Expected deliver (size_t room = 32)
+    {
+        FixedOutputList out (room);
+
+        if (GetParam().whileProcessing)
+        {
+            AudioIo io (2, 2, 64, true);
+            io.fillSignal (0);
+            EventList in;
+            abi::Process p {};
+            p.framesCount = 64;
+            p.audioInputs = &io.inputBuffer;
+            p.audioInputsCount = 1;
+            p.audioOutputs = &io.outputBuffer;
+            p.audioOutputsCount = 1;
+            p.inEvents = in.get();
+            p.outEvents = out.get();
+
+            decltype (f.plugin->process (f.plugin, nullptr)) status {};
+            {
+                CountAllocations counting;
+                status = f.plugin->process (f.plugin, &p);
+            }
+
+            EXPECT_EQ (status, abi::processContinue);
+            EXPECT_EQ (zarvex::test::allocationsWhileCounting.load(), 0) << "the block allocated";
+        }
+        else
+        {
+            f.params->flush (f.plugin, nullptr, out.get());
+        }
+
+        Expected events;
+
+        for (const auto& [type, id, value] : out.taken())
+        {
+            EXPECT_EQ (id, f.id (mixIndex));
+            events.emplace_back (type, type == abi::eventParamValue ? std::round (value * 1000.0) / 1000.0 : 0.0);
+        }
+
+        return events;
+    }
+
+    Fixture f;
+};
+
+TEST_P (ClapWrapperGestures, TwoGesturesBeforeOneDeliveryArriveWholeAndInOrder)
+{
+    // A knob turned, let go, turned again and let go before the host takes anything
+    // (a host that flushes from its idle loop, or two gestures within one block).
+    auto& mix = f.parameter (mixIndex);
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.25f);
+    mix.endChangeGesture();
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.75f);
+    mix.endChangeGesture();
+
+    const Expected expected { { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.25 }, { abi::eventParamGestureEnd, 0.0 },
+                              { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.75 }, { abi::eventParamGestureEnd, 0.0 } };
+    EXPECT_EQ (deliver(), expected);
+    EXPECT_TRUE (deliver().empty()) << "each event is sent once";
+}
+
+TEST_P (ClapWrapperGestures, AKnobLetGoAndGrabbedAgainBetweenDeliveriesEndsOneGestureAndBeginsTheNext)
+{
+    auto& mix = f.parameter (mixIndex);
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.25f);
+    EXPECT_EQ (deliver(), (Expected { { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.25 } }));
+
+    // While the host's gesture is open, the knob is let go and grabbed again.
+    mix.setValueNotifyingHost (0.5f);
+    mix.endChangeGesture();
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.75f);
+    EXPECT_EQ (deliver(), (Expected { { abi::eventParamValue, 0.5 }, { abi::eventParamGestureEnd, 0.0 },
+                                      { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.75 } }));
+
+    mix.endChangeGesture();
+    EXPECT_EQ (deliver(), (Expected { { abi::eventParamGestureEnd, 0.0 } }));
+}
+
+TEST_P (ClapWrapperGestures, WhatAFullHostQueueRefusesFollowsInOrder)
+{
+    auto& mix = f.parameter (mixIndex);
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.25f);
+    mix.endChangeGesture();
+    mix.beginChangeGesture();
+    mix.setValueNotifyingHost (0.75f);
+    mix.endChangeGesture();
+    mix.setValueNotifyingHost (0.5f);
+
+    Expected events;
+
+    for (int round = 0; round < 10; ++round)
+        for (const auto& event : deliver (round % 2 == 0 ? 1 : 2))
+            events.push_back (event);
+
+    const Expected expected { { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.25 }, { abi::eventParamGestureEnd, 0.0 },
+                              { abi::eventParamGestureBegin, 0.0 }, { abi::eventParamValue, 0.75 }, { abi::eventParamGestureEnd, 0.0 },
+                              { abi::eventParamValue, 0.5 } };
+    EXPECT_EQ (events, expected);
+}
+
+TEST_P (ClapWrapperGestures, MoreGesturesThanAreKeptBeforeOneDeliveryStayPaired)
+{
+    // A host that takes nothing for a long while: whatever cannot be kept, each begin
+    // it hears of has its end, and the last value arrives.
+    auto& mix = f.parameter (mixIndex);
+
+    for (int grab = 1; grab <= 20; ++grab)
+    {
+        mix.beginChangeGesture();
+        mix.setValueNotifyingHost ((float) grab / 20.0f);
+        mix.endChangeGesture();
+    }
+
+    const auto events = deliver();
+    ASSERT_FALSE (events.empty());
+    bool open = false;
+
+    for (const auto& [type, value] : events)
+    {
+        if (type == abi::eventParamGestureBegin || type == abi::eventParamGestureEnd)
+        {
+            EXPECT_EQ (type == abi::eventParamGestureEnd, open) << "gestures alternate";
+            open = type == abi::eventParamGestureBegin;
+        }
+    }
+
+    EXPECT_FALSE (open) << "the last gesture was ended";
+    const auto lastValue = std::find_if (events.rbegin(), events.rend(), [] (const auto& e) { return std::get<0> (e) == abi::eventParamValue; });
+    ASSERT_NE (lastValue, events.rend());
+    EXPECT_EQ (std::get<1> (*lastValue), 1.0);
+    EXPECT_TRUE (deliver().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapWrapper, ClapWrapperGestures,
+                          ::testing::Values (Delivery { "throughFlush", false }, Delivery { "throughProcess", true }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ClapWrapper, ProcessingWithHostEventsAllocatesNothing)
 {
