@@ -29,66 +29,6 @@ constexpr int savePresetX = 540;
 constexpr int deletePresetX = 572;
 constexpr int topBarButtonY = 21;
 
-/** The title of a top-level window (JUCE writes it as UTF-8), or the empty text. */
-juce::String titleOf (Display* display, Window window)
-{
-    XTextProperty name {};
-
-    if (XGetWMName (display, window, &name) == 0 || name.value == nullptr)
-        return {};
-
-    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems);
-    XFree (name.value);
-    return title;
-}
-
-/** How many top-level windows of the display show with this title. */
-int shownWindowsTitled (Display* display, const juce::String& title)
-{
-    XSync (display, False);
-
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return 0;
-
-    int shown = 0;
-
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes {};
-
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && titleOf (display, children[i]) == title)
-            ++shown;
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
-    return shown;
-}
-
-/** How many windows lie inside a window. */
-int childWindowsOf (Display* display, Window window)
-{
-    XSync (display, False);
-
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return -1;
-
-    if (children != nullptr)
-        XFree (children);
-
-    return (int) count;
-}
-
 /** The plug-in's state with another current preset, as a host's project would hold it. */
 std::vector<char> withPresetName (const std::vector<char>& chunk, const juce::String& presetName)
 {
@@ -246,10 +186,10 @@ TEST_P (Vst2RawEditorBoxes, GoWithTheEditorWhenTheHostDeletesTheInstanceWhileOne
         // message thread while the editor's window is still being freed.
         instance.effect->dispatch (abi::effEditClose);
         EXPECT_EQ (childWindowsOf (display, instance.host.window), 0) << "the editor went when the host closed it";
-        EXPECT_EQ (shownWindowsTitled (display, title), 0) << "the box went with the editor";
+        EXPECT_TRUE (shownWindowsTitled (display, title).empty()) << "the box went with the editor";
 
         instance.effect.reset();
-        EXPECT_EQ (shownWindowsTitled (display, title), 0);
+        EXPECT_TRUE (shownWindowsTitled (display, title).empty());
 
         if (companion.has_value())
         {
@@ -257,7 +197,7 @@ TEST_P (Vst2RawEditorBoxes, GoWithTheEditorWhenTheHostDeletesTheInstanceWhileOne
             for (int idle = 0; idle < 5; ++idle)
                 companion->effect->dispatch (abi::effEditIdle);
 
-            EXPECT_EQ (shownWindowsTitled (display, title), 0);
+            EXPECT_TRUE (shownWindowsTitled (display, title).empty());
         }
     }
 

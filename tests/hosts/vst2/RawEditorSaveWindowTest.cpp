@@ -50,65 +50,6 @@ private:
     juce::String oldPath; // PATH before
 };
 
-/** The title of a top-level window (JUCE writes it as UTF-8), or the empty text. */
-juce::String titleOf (Display* display, Window window)
-{
-    XTextProperty name {};
-
-    if (XGetWMName (display, window, &name) == 0 || name.value == nullptr)
-        return {};
-
-    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems);
-    XFree (name.value);
-    return title;
-}
-
-/** The top-level windows of the display that show with this title. */
-std::vector<Window> shownWindowsTitled (Display* display, const juce::String& title)
-{
-    XSync (display, False);
-
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> shown;
-
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return shown;
-
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes {};
-
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && titleOf (display, children[i]) == title)
-            shown.push_back (children[i]);
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
-    return shown;
-}
-
-/** How many windows lie inside a window. */
-int childWindowsOf (Display* display, Window window)
-{
-    XSync (display, False);
-
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return -1;
-
-    if (children != nullptr)
-        XFree (children);
-
-    return (int) count;
-}
-
 /** Key presses of the X server addressed to a window, as a keyboard would send them
     while the window has the focus. */
 class WindowKeyboard

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the bare host's editor tests share: a host window on the X server, idle calls
-// until the X server reports something, and mouse events sent to the plug-in's window.
+// until the X server reports something, the windows it shows, and mouse events sent to
+// the plug-in's window.
 #pragma once
 
 #include "RawHost.h"
 
+#include <juce_core/juce_core.h>
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <chrono>
+#include <vector>
 
 namespace zarvex::test::vst2
 {
@@ -52,6 +57,65 @@ inline Window idleUntilMappedChild (Display* display, const RawEffect& e, Window
     });
 
     return child;
+}
+
+/** The title of a top-level window (JUCE writes it as UTF-8), or the empty text. */
+inline juce::String titleOf (Display* display, Window window)
+{
+    XTextProperty name {};
+
+    if (XGetWMName (display, window, &name) == 0 || name.value == nullptr)
+        return {};
+
+    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int) name.nitems);
+    XFree (name.value);
+    return title;
+}
+
+/** The top-level windows of the display that show with this title. */
+inline std::vector<Window> shownWindowsTitled (Display* display, const juce::String& title)
+{
+    XSync (display, False);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> shown;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return shown;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+            && titleOf (display, children[i]) == title)
+            shown.push_back (children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return shown;
+}
+
+/** How many windows lie inside a window. */
+inline int childWindowsOf (Display* display, Window window)
+{
+    XSync (display, False);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return -1;
+
+    if (children != nullptr)
+        XFree (children);
+
+    return (int) count;
 }
 
 /** The host's own top-level window, into which the editor opens. */
