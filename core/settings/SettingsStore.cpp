@@ -2,6 +2,7 @@
 #include "SettingsStore.h"
 
 #include "DataFolders.h"
+#include "NumberText.h"
 #include "SafeXml.h"
 #include "SettingsKeys.h"
 
@@ -152,10 +153,24 @@ juce::XmlElement& SettingsStore::getGlobalTree()
     return *globalSettings.xml;
 }
 
+// Settings files are text from outside, read with the same strict reader as host state
+// and presets: JUCE's own readers count exponents and integers in int arithmetic, which
+// wraps round on long digit strings ("0.75e4294967296" would read as 0.75).
 double SettingsStore::readDouble (const juce::XmlElement& xml, const juce::String& key, double defaultValue)
 {
-    const double value = xml.getDoubleAttribute (key, defaultValue);
+    if (! xml.hasAttribute (key))
+        return defaultValue;
+
+    const double value = quenzil::NumberText::readDouble (xml.getStringAttribute (key));
     return std::isfinite (value) ? value : defaultValue;
+}
+
+int SettingsStore::readInt (const juce::XmlElement& xml, const juce::String& key, int defaultValue)
+{
+    if (! xml.hasAttribute (key))
+        return defaultValue;
+
+    return quenzil::NumberText::readInt (xml.getStringAttribute (key));
 }
 
 //==============================================================================
@@ -171,7 +186,7 @@ bool SettingsStore::getBool (const juce::String& key, bool defaultValue)
 
 int SettingsStore::getInt (const juce::String& key, int defaultValue)
 {
-    return getProductTree().getIntAttribute (key, defaultValue);
+    return readInt (getProductTree(), key, defaultValue);
 }
 
 double SettingsStore::getDouble (const juce::String& key, double defaultValue)
@@ -237,7 +252,7 @@ bool SettingsStore::getGlobalBool (const juce::String& key, bool defaultValue)
 
 int SettingsStore::getGlobalInt (const juce::String& key, int defaultValue)
 {
-    return getGlobalTree().getIntAttribute (key, defaultValue);
+    return readInt (getGlobalTree(), key, defaultValue);
 }
 
 double SettingsStore::getGlobalDouble (const juce::String& key, double defaultValue)

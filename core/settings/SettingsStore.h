@@ -67,7 +67,10 @@ public:
 
     //==============================================================================
     // Product settings. A missing value gives the default; a non-numeric one reads as
-    // 0; a double that is not finite (nan, inf) counts as missing.
+    // 0. Numbers are read with quenzil::NumberText: a double that is not finite ("nan",
+    // "inf", or beyond the range of a double however it is written: "1e400",
+    // "0.75e4294967296") counts as missing; an integer beyond the range of int is
+    // limited to it.
     juce::String getString (const juce::String& key, const juce::String& defaultValue = {});
     bool getBool (const juce::String& key, bool defaultValue);
     int getInt (const juce::String& key, int defaultValue);
@@ -113,6 +116,7 @@ private:
     static juce::XmlElement* loadTree (Tree& tree, const juce::String& path, const juce::String& rootTag, bool sort);
     static bool saveTree (const Tree& tree, const juce::String& path);
     static double readDouble (const juce::XmlElement& xml, const juce::String& key, double defaultValue);
+    static int readInt (const juce::XmlElement& xml, const juce::String& key, int defaultValue);
 
     juce::String productName;   // display name of the product, without blanks
     juce::String makerName;     // the maker's name, without blanks

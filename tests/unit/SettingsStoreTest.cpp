@@ -9,6 +9,9 @@
 #include "core/settings/SettingsStore.h"
 
 #include <cstdlib>
+#include <limits>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -409,6 +412,66 @@ TEST (SettingsStoreValues, NumbersThatAreNotFiniteCountAsMissing)
 }
 
 //==============================================================================
+// Numbers as a hand-edited or hostile settings file may hold them: exponents and integers
+// too long for int arithmetic, and thousands of digits. They read as what they say, never
+// as a number wrapped round to something small.
+struct HostileNumberCase
+{
+    const char* name;
+    std::string text;
+    bool doubleCountsAsMissing; // not a finite double: the default
+    double expectedDouble;      // otherwise
+    int expectedInt;
+};
+
+void PrintTo (const HostileNumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsHostileNumberTest : public ::testing::TestWithParam<HostileNumberCase> {};
+
+TEST_P (SettingsHostileNumberTest, ReadAsWhatTheySay)
+{
+    ScopedDataFolder data;
+    const auto& c = GetParam();
+    const double fallback = 0.625;
+
+    {
+        SettingsStore writer ("Zarvex", "Brindlewax");
+        ASSERT_TRUE (writer.changeString ("Number", c.text));
+        ASSERT_TRUE (writer.changeGlobalString ("Number", c.text));
+    }
+
+    // Read back from the files, as a new instance does.
+    SettingsStore store ("Zarvex", "Brindlewax");
+    const double expectedDouble = c.doubleCountsAsMissing ? fallback : c.expectedDouble;
+
+    EXPECT_EQ (store.getDouble ("Number", fallback), expectedDouble);
+    EXPECT_EQ (store.getGlobalDouble ("Number", fallback), expectedDouble);
+    EXPECT_EQ (store.getInt ("Number", 7), c.expectedInt);
+    EXPECT_EQ (store.getGlobalInt ("Number", 7), c.expectedInt);
+}
+
+constexpr int intMax = std::numeric_limits<int>::max();
+constexpr int intMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SettingsHostileNumberTest,
+    ::testing::Values (
+        HostileNumberCase { "ExponentOfTwoToTheThirtySecond", "0.75e4294967296", true, 0.0, 0 },
+        HostileNumberCase { "ExponentThatWouldWrapNegative", "2e4294967295", true, 0.0, 2 },
+        HostileNumberCase { "NegativeExponentOfTwoToTheThirtySecond", "1.5e-4294967296", false, 0.0, 1 },
+        HostileNumberCase { "ExponentOfFourHundredDigits", "1e" + std::string (400, '9'), true, 0.0, 1 },
+        HostileNumberCase { "NegativeExponentOfFourHundredDigits", "1e-" + std::string (400, '9'), false, 0.0, 1 },
+        HostileNumberCase { "JustPastTheLargestInt", "2147483648", false, 2147483648.0, intMax },
+        HostileNumberCase { "TwoToTheThirtySecondPlusOne", "4294967297", false, 4294967297.0, intMax },
+        HostileNumberCase { "TwentyNegativeNines", "-99999999999999999999", false, -1e20, intMin },
+        HostileNumberCase { "FiveThousandIntegerDigits", "1" + std::string (5000, '0'), true, 0.0, intMax },
+        HostileNumberCase { "FiveThousandFractionDigits", "0.5" + std::string (5000, '0'), false, 0.5, 0 }),
+    [] (const auto& c) { return std::string (c.param.name); });
+
+//==============================================================================
 struct UiScaleCase
 {
     const char* stored; // null: missing
@@ -439,7 +502,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (UiScaleCase { nullptr, 1.0 }, UiScaleCase { "1.5", 1.5 }, UiScaleCase { "3", 2.0 },
                        UiScaleCase { "0.1", 0.5 }, UiScaleCase { "-4", 0.5 }, UiScaleCase { "abc", 0.5 },
                        UiScaleCase { "nan", 1.0 }, UiScaleCase { "inf", 1.0 }, UiScaleCase { "-inf", 1.0 },
-                       UiScaleCase { "1e400", 1.0 }),
+                       UiScaleCase { "1e400", 1.0 }, UiScaleCase { "0.75e4294967296", 1.0 },
+                       UiScaleCase { "1.5e-4294967296", 0.5 }, UiScaleCase { "2e4294967295", 1.0 }),
     [] (const auto& c) { return c.param.stored == nullptr ? std::string ("Missing") : "Stored" + zarvex::test::caseName (c.param.stored); });
 
 TEST (SettingsUi, InterfaceFlagsComeFromTheMakersFile)

@@ -14,23 +14,25 @@ namespace
 {
 /** The time information the host reports: exactly the ABI's 88 bytes on the heap, so
     a plug-in reading past them is caught by memory checkers. SMPTE is valid, so the
-    plug-in reads those fields too. */
+    plug-in reads those fields too. Made when the program starts, so that the host
+    itself allocates nothing on the audio thread. */
+const std::unique_ptr<abi::TimeInfo> timeInfo = []
+{
+    auto t = std::make_unique<abi::TimeInfo>();
+    *t = {};
+    t->sampleRate = 48000.0;
+    t->tempo = 120.0;
+    t->timeSigNumerator = 4;
+    t->timeSigDenominator = 4;
+    t->smpteFrameRate = abi::kVstSmpte25fps;
+    t->flags = abi::kVstTransportPlaying | abi::kVstTempoValid | abi::kVstTimeSigValid | abi::kVstPpqPosValid
+             | abi::kVstBarsValid | abi::kVstSmpteValid;
+    return t;
+}();
+
 abi::TimeInfo* hostTimeInfo()
 {
-    static const std::unique_ptr<abi::TimeInfo> info = []
-    {
-        auto t = std::make_unique<abi::TimeInfo>();
-        *t = {};
-        t->sampleRate = 48000.0;
-        t->tempo = 120.0;
-        t->timeSigNumerator = 4;
-        t->timeSigDenominator = 4;
-        t->smpteFrameRate = abi::kVstSmpte25fps;
-        t->flags = abi::kVstTransportPlaying | abi::kVstTempoValid | abi::kVstTimeSigValid | abi::kVstPpqPosValid
-                 | abi::kVstBarsValid | abi::kVstSmpteValid;
-        return t;
-    }();
-    return info.get();
+    return timeInfo.get();
 }
 
 /** Busy for the host's configured bookkeeping time. */
