@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -156,7 +157,10 @@ private:
         if (countdown > 0)
         {
             --countdown;
-            current = countdown == 0 ? target : current + step;
+            // Hundreds of single-precision additions can carry a short glide past its
+            // target before its last frame lands on it; a glide never goes beyond where it goes.
+            const auto next = current + step;
+            current = countdown == 0 ? target : (step > 0.0f ? std::min (next, target) : std::max (next, target));
             return current;
         }
 

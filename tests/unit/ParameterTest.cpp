@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 
 using quenzil::QuenzilParameterBool;
@@ -271,6 +272,40 @@ TEST (LinearRampTest, ResetEndsAGlideAtItsTarget)
     EXPECT_FALSE (ramp.isGliding());
     EXPECT_EQ (ramp.getCurrent(), 1.0f);
 }
+
+struct GlideCase
+{
+    const char* name;
+    float from, to;
+};
+
+class LinearRampGlideTest : public ::testing::TestWithParam<GlideCase> {};
+
+TEST_P (LinearRampGlideTest, NeverPassesItsTarget)
+{
+    // Short glides whose single-precision steps, added up, would run past the target
+    // before the last frame.
+    LinearRamp ramp (GetParam().from);
+    ramp.reset (48000.0, 480);
+    ramp.setTarget (GetParam().to);
+    const bool up = GetParam().to > GetParam().from;
+    float previous = GetParam().from;
+
+    for (int frame = 0; frame < 480; ++frame)
+    {
+        const float v = ramp.getNext();
+        EXPECT_TRUE (up ? v <= GetParam().to : v >= GetParam().to) << "frame " << frame << ": " << v;
+        EXPECT_TRUE (up ? v >= previous : v <= previous) << "frame " << frame;
+        previous = v;
+    }
+
+    EXPECT_EQ (previous, GetParam().to);
+}
+
+INSTANTIATE_TEST_SUITE_P (Ramps, LinearRampGlideTest,
+                          ::testing::Values (GlideCase { "UpToTheTopOfTheRange", 3.99900103f, 4.0f },
+                                             GlideCase { "DownToTwo", 2.00009322f, 2.0f }),
+                          [] (const ::testing::TestParamInfo<GlideCase>& c) { return std::string (c.param.name); });
 
 TEST (LinearRampTest, RetargetingFromAnotherThreadNeverJumps)
 {
