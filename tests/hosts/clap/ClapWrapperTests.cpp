@@ -164,19 +164,10 @@ protected:
             AudioIo io (2, 2, 64, true);
             io.fillSignal (0);
             EventList in;
-            abi::Process p {};
-            p.framesCount = 64;
-            p.audioInputs = &io.inputBuffer;
-            p.audioInputsCount = 1;
-            p.audioOutputs = &io.outputBuffer;
-            p.audioOutputsCount = 1;
-            p.inEvents = in.get();
-            p.outEvents = out.get();
-
-            decltype (f.plugin->process (f.plugin, nullptr)) status {};
+            decltype (processBlock (f.plugin, io, 64)) status {};
             {
                 CountAllocations counting;
-                status = f.plugin->process (f.plugin, &p);
+                status = processBlock (f.plugin, io, 64, in.get(), out.get());
             }
 
             EXPECT_EQ (status, abi::processContinue);
@@ -319,19 +310,10 @@ TEST (ClapWrapper, ProcessingWithHostEventsAllocatesNothing)
             in.addValue (200, f.id (14), block >= 5 && block < 10 ? 1.0 : 0.0);
             in.addGesture (255, f.id (mixIndex), false);
 
-            abi::Process p {};
-            p.framesCount = 256;
-            p.audioInputs = &io.inputBuffer;
-            p.audioInputsCount = 1;
-            p.audioOutputs = &io.outputBuffer;
-            p.audioOutputsCount = 1;
-            p.inEvents = in.get();
-            p.outEvents = out.get();
-
-            decltype (f.plugin->process (f.plugin, nullptr)) status {};
+            decltype (processBlock (f.plugin, io, 256)) status {};
             {
                 CountAllocations counting;
-                status = f.plugin->process (f.plugin, &p);
+                status = processBlock (f.plugin, io, 256, in.get(), out.get());
             }
 
             ASSERT_EQ (status, abi::processContinue);
@@ -357,15 +339,7 @@ TEST (ClapWrapper, ChangesWhileProcessingTravelWithTheNextBlock)
     io.fillSignal (0);
     OutputList out;
     EventList in;
-    abi::Process p {};
-    p.framesCount = 128;
-    p.audioInputs = &io.inputBuffer;
-    p.audioInputsCount = 1;
-    p.audioOutputs = &io.outputBuffer;
-    p.audioOutputsCount = 1;
-    p.inEvents = in.get();
-    p.outEvents = out.get();
-    ASSERT_EQ (f.plugin->process (f.plugin, &p), abi::processContinue);
+    ASSERT_EQ (processBlock (f.plugin, io, 128, in.get(), out.get()), abi::processContinue);
 
     const auto events = Fixture::decode (out);
     ASSERT_EQ (events.size(), 1u);
