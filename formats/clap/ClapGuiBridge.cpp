@@ -26,12 +26,12 @@ ClapGuiBridge::~ClapGuiBridge()
 
 bool ClapGuiBridge::isApiSupported (const char* api, bool isFloating) const
 {
-    return messageLoopRuns && processor.hasEditor() && api != nullptr && ! isFloating && std::strcmp (api, windowApiX11) == 0;
+    return processor.hasEditor() && api != nullptr && ! isFloating && std::strcmp (api, windowApiX11) == 0;
 }
 
 bool ClapGuiBridge::getPreferredApi (const char** api, bool* isFloating) const
 {
-    if (! messageLoopRuns || ! processor.hasEditor() || api == nullptr || isFloating == nullptr)
+    if (! processor.hasEditor() || api == nullptr || isFloating == nullptr)
         return false;
 
     *api = windowApiX11;
@@ -41,7 +41,8 @@ bool ClapGuiBridge::getPreferredApi (const char** api, bool* isFloating) const
 
 bool ClapGuiBridge::create (const char* api, bool isFloating)
 {
-    if (editorHost != nullptr || ! isApiSupported (api, isFloating) || ! isWindowSystemAvailable())
+    // An editor that JUCE's loop never serves would show but answer nothing.
+    if (! messageLoopRuns || editorHost != nullptr || ! isApiSupported (api, isFloating) || ! isWindowSystemAvailable())
         return false;
 
     auto created = std::make_unique<ClapEditorHost> (processor, [this] (int width, int height)

@@ -18,7 +18,9 @@ class ClapGuiBridge
 {
 public:
     /** messageLoopRuns: the host lends JUCE main-thread time (timers or descriptors);
-        without it no editor is offered, as it would never answer. */
+        without it no editor is made, as it would never answer. The editor is offered all
+        the same: plug-in scanners ask with a bare host and note once whether there is
+        one, for the real host that opens it later. */
     ClapGuiBridge (juce::AudioProcessor& processor, const Host& host, const HostGui* hostGui, bool messageLoopRuns);
     ~ClapGuiBridge();
 

@@ -166,9 +166,8 @@ bool ClapJuceWrapper::init()
 
     // JUCE's messages, timers and window events run only in the time the host lends
     // through its timer or its descriptor callbacks; without either, an editor would
-    // show but never answer.
+    // show but never answer, so none is made.
     const bool messageLoopRuns = timerId != invalidId || fdBridge != nullptr;
-    editorOffered.store (messageLoopRuns);
     gui = std::make_unique<ClapGuiBridge> (*processor, host, hostGui, messageLoopRuns);
 
     latencyPolicy = std::make_unique<ClapLatencyPolicy> (processor->getLatencySamples());

@@ -92,9 +92,10 @@ public:
     static Plugin makePluginCalls() noexcept;
 
     /** The extension table of that id, or null. The tables are the same for all
-        instances, but an instance whose host lends it no main-thread time (neither
-        timers nor descriptors) offers no editor: JUCE's message loop would never run
-        in it, and a panel without it ignores every click. */
+        instances and every host, also one that lends no main-thread time (neither
+        timers nor descriptors): a scanner asks with such a bare host whether there is
+        an editor, for the real host that opens it. Only creating one is refused there
+        (ClapGuiBridge), as JUCE's message loop would never run in it. */
     const void* getExtension (const char* id) const noexcept;
 
 private:
@@ -126,7 +127,6 @@ private:
     std::atomic<const HostThreadCheck*> hostThreadCheck { nullptr }; // fetched by the first init
 
     std::atomic<std::thread::id> mainThread {};          // the thread that called init, once known
-    std::atomic<bool> editorOffered { true };             // false once init finds no message loop for it
 
     Id timerId = invalidId;                              // the 20 ms message timer
     std::unique_ptr<HostFdBridge> fdBridge;              // JUCE descriptors in the host's reactor

@@ -323,7 +323,7 @@ const void* ClapJuceWrapper::getExtension (const char* id) const noexcept
 
     for (const auto& extension : extensions)
         if (std::strcmp (extension.id, id) == 0)
-            return extension.calls == &guiCalls && ! editorOffered.load() ? nullptr : extension.calls;
+            return extension.calls;
 
     return nullptr;
 }

@@ -651,8 +651,9 @@ namespace
     struct LoopCase
     {
         const char* name;
-        bool timers, fds;      // what the host offers
-        bool editorOffered;    // an editor is offered to it
+        bool bare;             // the host offers no extension at all, as a scanner's does
+        bool timers, fds;      // else what it offers of these
+        bool editorOpens;      // an editor is made for it
     };
 
     void PrintTo (const LoopCase& c, std::ostream* os) { *os << c.name; }
@@ -660,12 +661,14 @@ namespace
 
 class ClapGuiOffer : public ::testing::TestWithParam<LoopCase> {};
 
-TEST_P (ClapGuiOffer, OnlyAHostThatLendsTheMainThreadTimeIsOfferedTheEditor)
+TEST_P (ClapGuiOffer, EveryHostSeesTheEditorAndOnlyOneThatLendsTheMainThreadTimeOpensIt)
 {
-    // Without timers or descriptors JUCE's loop never runs: such a panel would show but
-    // ignore every click.
+    // Scanners ask with a bare host whether there is an editor and note the answer for the
+    // real host, which opens it later. Without timers or descriptors, though, JUCE's loop
+    // never runs: such a panel would show but ignore every click, so none is made.
     const auto& c = GetParam();
     TestHost host;
+    host.offersNothing = c.bare;
     host.offersTimers = c.timers;
     host.offersFds = c.fds;
     Instance instance (host, false);
@@ -675,22 +678,30 @@ TEST_P (ClapGuiOffer, OnlyAHostThatLendsTheMainThreadTimeIsOfferedTheEditor)
     ASSERT_TRUE (instance.plugin->init (instance.plugin));
 
     const auto* gui = static_cast<const abi::PluginGui*> (instance.plugin->getExtension (instance.plugin, abi::extGui));
-    EXPECT_EQ (gui != nullptr, c.editorOffered);
-    EXPECT_EQ (earlyGui->isApiSupported (instance.plugin, "x11", false), c.editorOffered);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_EQ (gui, earlyGui);
+    EXPECT_TRUE (gui->isApiSupported (instance.plugin, "x11", false));
+    EXPECT_FALSE (gui->isApiSupported (instance.plugin, "x11", true));
     const char* api = nullptr;
     bool floating = true;
-    EXPECT_EQ (earlyGui->getPreferredApi (instance.plugin, &api, &floating), c.editorOffered);
+    ASSERT_TRUE (gui->getPreferredApi (instance.plugin, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
 
-    if (! c.editorOffered)
+    if (! c.editorOpens)
     {
-        EXPECT_FALSE (earlyGui->create (instance.plugin, "x11", false));
+        EXPECT_FALSE (gui->create (instance.plugin, "x11", false));
+        std::uint32_t width = 0, height = 0;
+        EXPECT_FALSE (gui->getSize (instance.plugin, &width, &height)) << "nothing was made";
+        EXPECT_FALSE (gui->show (instance.plugin));
+        gui->destroy (instance.plugin);
         return;
     }
 
     if (! hasDisplay())
         return;
 
-    // Where it is offered, it opens.
+    // Where it is made, it opens.
     HostWindow window;
     ASSERT_NE (window.display, nullptr);
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
@@ -702,9 +713,10 @@ TEST_P (ClapGuiOffer, OnlyAHostThatLendsTheMainThreadTimeIsOfferedTheEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P (ClapGuiOffers, ClapGuiOffer,
-                          ::testing::Values (LoopCase { "timersAndDescriptors", true, true, true },
-                                             LoopCase { "timersOnly", true, false, true },
-                                             LoopCase { "descriptorsOnly", false, true, true },
-                                             LoopCase { "neither", false, false, false }),
+                          ::testing::Values (LoopCase { "timersAndDescriptors", false, true, true, true },
+                                             LoopCase { "timersOnly", false, true, false, true },
+                                             LoopCase { "descriptorsOnly", false, false, true, true },
+                                             LoopCase { "neither", false, false, false, false },
+                                             LoopCase { "bareHost", true, false, false, false }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace zarvex::test::clap

@@ -166,6 +166,9 @@ const void* TestHost::getExtension (const abi::Host* asker, const char* extensio
     const std::string name (extensionId);
     const auto& me = self (asker);
 
+    if (me.offersNothing)
+        return nullptr;
+
     if (name == abi::extParams) return &params;
     if (name == abi::extLatency) return &latency;
     if (name == abi::extState) return &state;

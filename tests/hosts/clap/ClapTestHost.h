@@ -44,6 +44,7 @@ public:
     bool offersTimers = true;      // timer-support
     bool offersFds = true;         // posix-fd-support
     bool offersThreadCheck = false; // thread-check, naming the thread that made the host
+    bool offersNothing = false;    // a bare host, as scanners make: no extension at all
     std::thread::id mainThread = std::this_thread::get_id();
 
     int restartRequests = 0;       // request_restart calls
