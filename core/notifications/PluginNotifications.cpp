@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/notifications/PluginNotifications.h"
+#include "core/notifications/LibraryHold.h"
 #include "core/notifications/NotificationProtocol.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -95,6 +97,7 @@ struct PluginNotifications::Fetch
 
     std::mutex joinLock;           // guards thread: the owner and the process's exit both join it
     std::thread thread;            // the fetch's own; joined by the destructor at the latest
+    std::optional<LibraryHold> libraryHold; // from the thread's start until it has been joined
 
     bool isLive = false;           // in the list of live fetches (below), from its first start
     Fetch* previousLive = nullptr; // until the service goes
@@ -108,7 +111,8 @@ struct PluginNotifications::Fetch
         themselves up (exit handlers run newest first), cancels every live fetch and joins its
         thread before their clean-up runs. It is registered once more when the first fetch
         starts, for an exit while libcurl is still being loaded. Registered from this library,
-        it also runs when the library is unloaded, where no fetch is live and it does nothing.
+        it also runs when the library is unloaded; a live fetch holds the library (LibraryHold),
+        so then none is live and it does nothing.
 
         The list is plain data with a lock that needs no destruction, so that it stays usable
         until the process ends. A fetch's thread never takes the lock: the handler holds it
@@ -289,8 +293,13 @@ PluginNotifications::~PluginNotifications()
     fetch->request.cancel();
     fetch->join();
 
-    const std::lock_guard<std::mutex> guard (Fetch::liveLock);
-    fetch->removeFromLive();
+    {
+        const std::lock_guard<std::mutex> guard (Fetch::liveLock);
+        fetch->removeFromLive();
+    }
+
+    // Nothing of the fetch runs any more: the host may unload the library.
+    fetch->libraryHold.reset();
 }
 
 juce::String PluginNotifications::getThreadName()
@@ -352,6 +361,11 @@ void PluginNotifications::checkNotifications()
     const auto threadName = getThreadName();
     fetch->request.isLookupLeftBehind = [threadName] { return aLookupIsLeftBehind (threadName); };
     fetch->request.onLibraryReady = [] { Fetch::armAfterLibraryReady(); };
+
+    // Taken here, on the host's thread, where no unload of the library can be under way;
+    // before the list's lock, which an unload's exit handler takes with the loader's held.
+    if (! fetch->libraryHold.has_value())
+        fetch->libraryHold.emplace();
 
     const std::lock_guard<std::mutex> guard (Fetch::liveLock);
 

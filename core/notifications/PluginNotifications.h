@@ -29,7 +29,9 @@ namespace quenzil
     Destroying the service cancels a fetch still running and waits for its thread, which
     ends within milliseconds whatever the network does (see NewsRequest): nothing of the
     fetch runs once the destructor has returned. The same happens to every live fetch when
-    the process exits, before the TLS library's own clean-up.
+    the process exits, before the TLS library's own clean-up. From its start until then a
+    fetch holds the plug-in's library, so that a host unloading it with the service still
+    alive (an instance never deleted) leaves it loaded instead of waiting for the fetch.
 */
 class PluginNotifications
 {

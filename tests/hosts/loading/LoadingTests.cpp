@@ -546,7 +546,8 @@ std::vector<std::string> runHostProcesses (const std::vector<HostRun>& runs, siz
             else if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
                 failures.push_back (name + ": " + describeEnd (status)
                                     + (WIFEXITED (status) && WEXITSTATUS (status) == 3 ? " (a news thread outlived its instance)" : "")
-                                    + (WIFEXITED (status) && WEXITSTATUS (status) == 4 ? " (the request never connected)" : ""));
+                                    + (WIFEXITED (status) && WEXITSTATUS (status) == 4 ? " (the request never connected)" : "")
+                                    + (WIFEXITED (status) && WEXITSTATUS (status) == 5 ? " (the unload never returned)" : ""));
         }
     }
 
@@ -963,6 +964,46 @@ TEST (HostExit, ExitingWithALiveInstanceWhileItsRequestSetsUpTlsNeverCrashes)
                               { format == Format::vst2 ? "vst2" : "clap", pathOf (format), std::to_string (run * delayStepUs),
                                 "live", std::to_string (server.getPort()) },
                               server.address(), {} });
+
+    const auto failures = runHostProcesses (runs);
+    EXPECT_TRUE (failures.empty()) << describeFailures (failures, runs.size());
+}
+
+//==============================================================================
+// Hosts that unload the library while an instance of it is still alive.
+
+TEST (HostUnload, UnloadingWithAnInstanceLeftAliveReturnsWhateverItsNewsRequestIsDoing)
+{
+    // A host that never deletes an instance (or whose deletion the instance refused: a CLAP
+    // destroy from a thread other than its main thread) and then unloads the library. The
+    // instance's news request is waiting to begin, loading libcurl or waiting for an answer
+    // that never comes; whichever it is, the unload returns, and the CLAP host then leaves
+    // the process normally. The moment of the unload moves through the request's first
+    // second from run to run.
+    LoopbackListener silentServer (LoopbackListener::Mode::keepOpen);
+    ASSERT_TRUE (silentServer.isListening());
+
+    const struct
+    {
+        Format format;
+        const char* instance;  // what the host does with its instance before the unload
+    } hosts[] = {
+        { Format::clap, "kept" },
+        { Format::clap, "elsewhere" },
+        { Format::vst2, "kept" },
+    };
+
+    constexpr int runsEach = 20;         // per host
+    constexpr int delayStepUs = 50000;   // how much later each run unloads
+    std::vector<HostRun> runs;
+
+    for (const auto& host : hosts)
+        for (int run = 0; run < runsEach; ++run)
+            runs.push_back ({ nameOf (host.format) + ", instance " + host.instance + ", unloaded after "
+                                  + std::to_string (run * delayStepUs / 1000) + " ms",
+                              { host.format == Format::vst2 ? "vst2" : "clap", pathOf (host.format),
+                                std::to_string (run * delayStepUs), "unload", host.instance },
+                              silentServer.address(), {} });
 
     const auto failures = runHostProcesses (runs);
     EXPECT_TRUE (failures.empty()) << describeFailures (failures, runs.size());
