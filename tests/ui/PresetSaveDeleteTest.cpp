@@ -78,14 +78,16 @@ protected:
                         chosenPath.isEmpty() ? 1 : 0);
     }
 
-    /** Clicks Save and waits until the dialog has run and its answer has been handled. */
+    /** Clicks Save and waits until the dialog has run once more and its answer has been
+        handled; the lines of that run. */
     juce::StringArray saveThroughDialog()
     {
+        const int runsBefore = dialog->getRuns().size();
         click (panel().savePresetButton);
-        const auto runs = waitForCompleteRuns (*dialog, 1);
+        const auto runs = waitForCompleteRuns (*dialog, runsBefore + 1);
         EXPECT_TRUE (pumpUntil (noChildProcessLeft));
-        EXPECT_EQ (runs.size(), 1);
-        return runs.isEmpty() ? juce::StringArray() : runs.getFirst();
+        EXPECT_EQ (runs.size(), runsBefore + 1);
+        return runs.size() > runsBefore ? runs[runsBefore] : juce::StringArray();
     }
 
     juce::String presetNameInState()
