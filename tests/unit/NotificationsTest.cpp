@@ -12,6 +12,7 @@
 #include "core/settings/SettingsStore.h"
 #include "TestEnvironment.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessThreads.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -719,16 +720,6 @@ TEST_F (PluginNotificationsTest, ShellTextInALinkNeverReachesTheBrowser)
     EXPECT_EQ (entries[1].link, "https://www.brindlewax.com/zarvex?from=news");
 }
 
-/** True while a thread of this process carries the name. */
-bool threadIsAlive (const juce::String& name)
-{
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
-            return true;
-
-    return false;
-}
-
 TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
 {
     server.addReply (LoopbackHttpServer::silence());
@@ -745,7 +736,7 @@ TEST_F (PluginNotificationsTest, DestructionAbortsARequestThatIsNeverAnswered)
     // The connection time-out is 10 s; an abort that works returns long before it.
     EXPECT_LT (elapsedMs, 5000.0);
     // Nothing of the fetch outlives the service: a host may unload the library next.
-    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName()));
+    EXPECT_FALSE (zarvex::test::isThreadRunning (quenzil::PluginNotifications::getThreadName().toStdString()));
     EXPECT_EQ (newsFile().getSize(), 0);
 }
 
@@ -762,7 +753,7 @@ TEST_F (PluginNotificationsTest, AnAnswerArrivingAfterDestructionIsNeitherCached
     const auto start = juce::Time::getMillisecondCounterHiRes();
     service.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
-    EXPECT_FALSE (threadIsAlive (quenzil::PluginNotifications::getThreadName())) << "the fetch ended with the service";
+    EXPECT_FALSE (zarvex::test::isThreadRunning (quenzil::PluginNotifications::getThreadName().toStdString())) << "the fetch ended with the service";
 
     server.releaseHeldReplies();
 

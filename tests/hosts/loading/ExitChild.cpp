@@ -178,12 +178,12 @@ int main (int argc, char** argv)
 
     if (live)
     {
-        const auto newsThreadIsAlive = [] (int) { return threadIsAlive ("BrindlewaxPN"); };
+        const auto newsThreadIsAlive = [] (int) { return isThreadRunning ("BrindlewaxPN"); };
 
         if (! waitFor (newsThreadIsAlive, 0, std::chrono::seconds (20)))
             return 4;
 
-        const auto connectedOrEnded = [] (int port) { return isConnectedTo (port) || ! threadIsAlive ("BrindlewaxPN"); };
+        const auto connectedOrEnded = [] (int port) { return isConnectedTo (port) || ! isThreadRunning ("BrindlewaxPN"); };
         waitFor (connectedOrEnded, std::atoi (argv[5]), std::chrono::seconds (30));
         std::this_thread::sleep_for (delay);
         std::exit (0);
@@ -193,5 +193,5 @@ int main (int argc, char** argv)
     std::this_thread::sleep_for (delay);
     plugin->destroyInstance();
 
-    std::exit (alone && threadIsAlive ("BrindlewaxPN") ? 3 : 0);
+    std::exit (alone && isThreadRunning ("BrindlewaxPN") ? 3 : 0);
 }

@@ -629,7 +629,7 @@ TEST (PluginLibraries, AScanWithTheNewsOnLoadsNoLibcurl)
         ASSERT_TRUE (plugin.createInstance());
         plugin.destroyInstance();
         EXPECT_FALSE (libcurlIsMapped());
-        EXPECT_FALSE (threadIsAlive (newsThreadName));
+        EXPECT_FALSE (isThreadRunning (newsThreadName));
     }
 
     EXPECT_EQ (service.server.getConnections(), 0);
@@ -657,7 +657,7 @@ TEST (PluginLibraries, UnloadingAfterTheLastInstanceUnmapsTheLibrary)
         ASSERT_TRUE (waitUntil ([&] { return service.server.getConnections() > connectionsBefore; })) << "the news request waits for its answer";
 
         plugin.destroyInstance();
-        EXPECT_FALSE (threadIsAlive (newsThreadName)) << "the news request ended with its instance";
+        EXPECT_FALSE (isThreadRunning (newsThreadName)) << "the news request ended with its instance";
         plugin.unload();
         EXPECT_FALSE (isMapped (mappedPath)) << "the library is still mapped after the host unloaded it";
     }
@@ -773,7 +773,7 @@ TEST (HangingNameLookup, InstancesAndLibrariesGoAwayPromptly)
         // The lookup fails at last, and the resolver thread that libcurl left waiting in it
         // (named after the news thread that started it) ends.
         release();
-        EXPECT_TRUE (waitUntil ([] { return ! threadIsAlive (newsThreadName); }, 30.0)) << "the lookup's thread ends";
+        EXPECT_TRUE (waitUntil ([] { return ! isThreadRunning (newsThreadName); }, 30.0)) << "the lookup's thread ends";
     }
 }
 
@@ -887,7 +887,7 @@ TEST (MissingLibcurl, PluginsLoadAndSkipTheNews)
 
         // The news request finds no libcurl and is skipped; the process lives on.
         EXPECT_TRUE (waitUntil ([&] { return refusals() > refusalsBefore; })) << "libcurl was asked for";
-        EXPECT_TRUE (waitUntil ([] { return ! threadIsAlive (newsThreadName); })) << "the news thread ends";
+        EXPECT_TRUE (waitUntil ([] { return ! isThreadRunning (newsThreadName); })) << "the news thread ends";
         EXPECT_EQ (server.getConnections(), 0);
         EXPECT_FALSE (libcurlIsMapped());
     }

@@ -5,6 +5,7 @@
 // plug-in library, make and delete its one instance, and unload it, through the same
 // entry points a CLAP or VST2 host uses. Neither JUCE nor libcurl is linked.
 #include "formats/clap/ClapAbi.h"
+#include "tests/unit/support/ProcessThreads.h"
 
 #include <cstdint>
 #include <dirent.h>
@@ -119,12 +120,7 @@ inline std::string describeThreads()
     return text;
 }
 
-/** True while a thread of this process carries the name. */
-inline bool threadIsAlive (const std::string& name)
-{
-    const auto threads = ", " + describeThreads();
-    return threads.find (", " + name + " x ") != std::string::npos;
-}
+using zarvex::test::isThreadRunning;
 
 /** One library and at most one instance of it. */
 class LoadedPlugin
